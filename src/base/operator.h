@@ -1,0 +1,67 @@
+#pragma once
+#include <exception>
+#include <string>
+
+namespace quill {
+
+// Captions of the operator's message boxes.
+inline constexpr const char* kCaptionError = "错误提示";    // refusals, failed checks, failures
+inline constexpr const char* kCaptionSuccess = "成功提示";  // a save or an upload succeeded
+inline constexpr const char* kCaptionConfirm = "正确提示";  // confirmations such as a new account
+inline constexpr const char* kCaptionSystem = "系统提示";   // questions and hints
+
+// The application's title; also the caption of plain message boxes.
+inline constexpr const char* kApplicationTitle = "Quillmere";
+
+// Message box flags: the buttons in the low bits, the icon above them.
+enum MessageFlags : int {
+  kButtonsOk = 0,
+  kButtonsOkCancel = 1,
+  kIconError = 16,
+  kIconQuestion = 32,
+  kIconWarning = 48,
+  kIconInformation = 64,
+};
+
+enum class Answer { Ok, Cancel };
+
+// Everything the logic says to the operator goes through this seam. The
+// windows implement it with dialogs; tests use a recording fake and check the
+// exact texts and captions.
+class Operator {
+ public:
+  virtual ~Operator() = default;
+
+  // An application message box. An empty caption means a plain message box
+  // under the application title.
+  virtual Answer messageBox(const std::string& text, const std::string& caption, int flags) = 0;
+
+  // The application's error report for a failure that no handler turned into
+  // its own message.
+  virtual void errorReport(const std::string& text) = 0;
+
+  // Conveniences for the two common shapes.
+  void warn(const std::string& text, const std::string& caption) {
+    messageBox(text, caption, kIconWarning);
+  }
+  bool ask(const std::string& text, const std::string& caption) {
+    return messageBox(text, caption, kButtonsOkCancel) == Answer::Ok;
+  }
+};
+
+// Runs an event handler's body; a failure ends the handler and reaches the
+// operator's error report instead of the process. Returns false after a failure.
+template <class F>
+bool guarded(Operator& op, F&& body) {
+  try {
+    body();
+    return true;
+  } catch (const std::exception& e) {
+    op.errorReport(e.what());
+  } catch (...) {
+    op.errorReport("未知错误");
+  }
+  return false;
+}
+
+}  // namespace quill

@@ -1,0 +1,36 @@
+#pragma once
+// A fake operator that records every message and answers questions from a script.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "base/operator.h"
+
+namespace quill::testing {
+
+struct Shown {
+  std::string text;
+  std::string caption;
+  int flags = 0;
+  bool isErrorReport = false;
+};
+
+class RecordingOperator final : public Operator {
+ public:
+  std::vector<Shown> shown;
+  std::deque<Answer> answers;  // answers to questions, in order; Ok when empty
+
+  Answer messageBox(const std::string& text, const std::string& caption, int flags) override {
+    shown.push_back({text, caption, flags, false});
+    if ((flags & 0x0F) != kButtonsOkCancel) return Answer::Ok;
+    if (answers.empty()) return Answer::Ok;
+    Answer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void errorReport(const std::string& text) override { shown.push_back({text, "", 0, true}); }
+
+  const Shown& last() const { return shown.back(); }
+};
+
+}  // namespace quill::testing
