@@ -1,0 +1,470 @@
+#include "store/xml.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlreader.h>
+#include <libxml/xmlsave.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "base/error.h"
+
+namespace fs = std::filesystem;
+
+namespace quill::xml {
+
+// Collects the first error of a parse, which names the real fault (later ones
+// are its consequences), and keeps libxml2 from printing anything.
+struct FirstError {
+  std::string message;
+  int line = 0;
+  bool seen = false;
+};
+
+namespace {
+
+// No network, no entity substitution, no DTD loading, no messages on stderr.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
+
+void collectError(void* data, xmlErrorPtr err) {
+  auto* first = static_cast<FirstError*>(data);
+  if (!first || first->seen || !err || err->level < XML_ERR_ERROR) return;
+  first->seen = true;
+  first->line = err->line;
+  first->message = err->message ? err->message : "";
+  while (!first->message.empty() &&
+         (first->message.back() == '\n' || first->message.back() == ' '))
+    first->message.pop_back();
+}
+
+// Routes libxml2's errors into a FirstError for the lifetime of the guard.
+class ErrorCapture {
+ public:
+  explicit ErrorCapture(FirstError& sink) { xmlSetStructuredErrorFunc(&sink, collectError); }
+  ~ErrorCapture() { xmlSetStructuredErrorFunc(nullptr, silentError); }
+  static void silentError(void*, xmlErrorPtr) {}
+};
+
+void ensureInit() {
+  static const bool done = [] {
+    xmlInitParser();
+    xmlSetStructuredErrorFunc(nullptr, ErrorCapture::silentError);
+    return true;
+  }();
+  (void)done;
+}
+
+std::string describe(const std::string& source, const FirstError& err) {
+  std::ostringstream msg;
+  msg << "文件“" << source << "”不是有效的 XML 文件";
+  if (err.seen) msg << "：第 " << err.line << " 行，" << err.message;
+  return msg.str();
+}
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+
+// Characters XML 1.0 can hold, in valid UTF-8.
+bool isStorableText(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len;
+    unsigned cp;
+    if (c < 0x80) {
+      len = 1, cp = c;
+    } else if ((c >> 5) == 0x6) {
+      len = 2, cp = c & 0x1F;
+    } else if ((c >> 4) == 0xE) {
+      len = 3, cp = c & 0x0F;
+    } else if ((c >> 3) == 0x1E) {
+      len = 4, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+      return false;
+    if (cp < 0x20 && cp != 0x9 && cp != 0xA && cp != 0xD) return false;
+    i += len;
+  }
+  return true;
+}
+
+void checkStorable(std::string_view text, const std::string& where) {
+  if (!isStorableText(text))
+    throw Error("“" + where + "”的内容含有无法保存的字符（控制字符或无效编码），请修改后再保存。");
+}
+
+std::string contentOf(const xmlNode* first) {
+  std::string out;
+  for (const xmlNode* c = first; c; c = c->next)
+    if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
+      out += C(c->content);
+  return out;
+}
+
+std::string saveToString(xmlDoc* doc, const char* encoding, int options) {
+  xmlBufferPtr buf = xmlBufferCreate();
+  if (!buf) throw Error("内存不足，无法生成 XML 文本");
+  xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf, encoding, options);
+  if (!ctxt) {
+    xmlBufferFree(buf);
+    throw Error(std::string("不支持的 XML 编码：") + (encoding ? encoding : ""));
+  }
+  long rc = xmlSaveDoc(ctxt, doc);
+  xmlSaveClose(ctxt);
+  std::string out(C(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
+  xmlBufferFree(buf);
+  if (rc < 0) throw Error("无法生成 XML 文本");
+  return out;
+}
+
+}  // namespace
+
+// ---- Node -------------------------------------------------------------------
+
+std::string Node::name() const { return n_ ? C(n_->name) : std::string(); }
+
+bool Node::is(std::string_view name) const {
+  return n_ && name == std::string_view(C(n_->name));
+}
+
+std::string Node::text() const { return n_ ? contentOf(n_->children) : std::string(); }
+
+void Node::setText(std::string_view text) {
+  checkStorable(text, name());
+  xmlNodeSetContent(n_, nullptr);
+  if (!text.empty())
+    xmlAddChild(n_, xmlNewDocTextLen(n_->doc, X(std::string(text).c_str()),
+                                     static_cast<int>(text.size())));
+}
+
+std::vector<Node> Node::children() const {
+  std::vector<Node> out;
+  for (Node c = firstChild(); c; c = c.nextSibling()) out.push_back(c);
+  return out;
+}
+
+std::vector<Node> Node::children(std::string_view name) const {
+  std::vector<Node> out;
+  for (Node c = firstChild(); c; c = c.nextSibling())
+    if (c.is(name)) out.push_back(c);
+  return out;
+}
+
+Node Node::firstChild() const {
+  if (!n_) return Node();
+  for (xmlNode* c = n_->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) return Node(c);
+  return Node();
+}
+
+Node Node::nextSibling() const {
+  if (!n_) return Node();
+  for (xmlNode* c = n_->next; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) return Node(c);
+  return Node();
+}
+
+Node Node::child(std::string_view name) const {
+  for (Node c = firstChild(); c; c = c.nextSibling())
+    if (c.is(name)) return c;
+  return Node();
+}
+
+Node Node::lastChild(std::string_view name) const {
+  Node last;
+  for (Node c = firstChild(); c; c = c.nextSibling())
+    if (c.is(name)) last = c;
+  return last;
+}
+
+std::string Node::childText(std::string_view name) const { return child(name).text(); }
+
+std::string Node::attribute(std::string_view name) const {
+  if (!n_) return {};
+  xmlAttr* a = xmlHasProp(n_, X(std::string(name).c_str()));
+  return a ? contentOf(a->children) : std::string();
+}
+
+bool Node::hasAttribute(std::string_view name) const {
+  return n_ && xmlHasProp(n_, X(std::string(name).c_str())) != nullptr;
+}
+
+std::string Node::firstAttributeValue() const {
+  return (n_ && n_->properties) ? contentOf(n_->properties->children) : std::string();
+}
+
+void Node::setAttribute(std::string_view name, std::string_view value) {
+  checkStorable(value, std::string(name));
+  xmlSetProp(n_, X(std::string(name).c_str()), X(std::string(value).c_str()));
+}
+
+Node Node::append(std::string_view name) {
+  xmlNode* c = xmlNewDocNode(n_->doc, nullptr, X(std::string(name).c_str()), nullptr);
+  if (!c) throw Error("内存不足，无法添加 XML 元素");
+  xmlAddChild(n_, c);
+  return Node(c);
+}
+
+Node Node::append(std::string_view name, std::string_view text) {
+  checkStorable(text, std::string(name));
+  Node c = append(name);
+  c.setText(text);
+  return c;
+}
+
+void Node::remove() {
+  if (!n_) return;
+  xmlUnlinkNode(n_);
+  xmlFreeNode(n_);
+  n_ = nullptr;
+}
+
+// ---- Document ---------------------------------------------------------------
+
+Document::Document() = default;
+Document::Document(_xmlDoc* d, std::string source) : d_(d), source_(std::move(source)) {}
+Document::~Document() {
+  if (d_) xmlFreeDoc(d_);
+}
+Document::Document(Document&& o) noexcept : d_(o.d_), source_(std::move(o.source_)) {
+  o.d_ = nullptr;
+}
+Document& Document::operator=(Document&& o) noexcept {
+  if (this != &o) {
+    if (d_) xmlFreeDoc(d_);
+    d_ = o.d_;
+    source_ = std::move(o.source_);
+    o.d_ = nullptr;
+  }
+  return *this;
+}
+
+Document Document::load(const std::string& path) { return parse(readFile(path), path); }
+
+Document Document::parse(std::string_view text, const std::string& source) {
+  ensureInit();
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) throw Error("内存不足，无法读取 " + source);
+  FirstError err;
+  xmlDocPtr doc;
+  {
+    ErrorCapture capture(err);
+    doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                            kParseOptions);
+  }
+  if (!doc || !ctxt->wellFormed) {
+    if (doc) xmlFreeDoc(doc);
+    xmlFreeParserCtxt(ctxt);
+    throw Error(describe(source, err));
+  }
+  xmlFreeParserCtxt(ctxt);
+  if (!xmlDocGetRootElement(doc)) {
+    xmlFreeDoc(doc);
+    throw Error("文件“" + source + "”没有根元素");
+  }
+  return Document(doc, source);
+}
+
+Document Document::create(std::string_view rootName, std::string_view encoding) {
+  ensureInit();
+  xmlDocPtr doc = xmlNewDoc(X("1.0"));
+  xmlNode* root = xmlNewDocNode(doc, nullptr, X(std::string(rootName).c_str()), nullptr);
+  xmlDocSetRootElement(doc, root);
+  Document d(doc, std::string(rootName));
+  d.setEncoding(encoding);
+  return d;
+}
+
+Node Document::root() const { return Node(d_ ? xmlDocGetRootElement(d_) : nullptr); }
+
+std::string Document::encoding() const {
+  return (d_ && d_->encoding) ? C(d_->encoding) : std::string();
+}
+
+void Document::setEncoding(std::string_view encoding) {
+  if (d_->encoding) xmlFree(const_cast<xmlChar*>(d_->encoding));
+  d_->encoding = encoding.empty() ? nullptr : xmlStrdup(X(std::string(encoding).c_str()));
+}
+
+std::string Document::serialize() const {
+  std::string enc = encoding();
+  return saveToString(d_, enc.empty() ? nullptr : enc.c_str(), XML_SAVE_FORMAT);
+}
+
+std::string Document::toText() const {
+  std::string enc = encoding();
+  std::string decl = "<?xml version=\"1.0\"";
+  if (!enc.empty()) decl += " encoding=\"" + enc + "\"";
+  decl += "?>\n";
+  return decl + saveToString(d_, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
+}
+
+void Document::save(const std::string& path) const { writeFileAtomically(path, serialize()); }
+
+// ---- Files ------------------------------------------------------------------
+
+std::string readFile(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) throw Error("文件“" + path + "”不存在");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("文件“" + path + "”无法打开：" + std::strerror(errno));
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) throw Error("文件“" + path + "”读取失败");
+  return ss.str();
+}
+
+void writeFileAtomically(const std::string& path, std::string_view bytes) {
+  fs::path target(path);
+  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  auto failure = [&](const std::string& why) {
+    return Error("文件“" + path + "”保存失败：" + why);
+  };
+#ifndef _WIN32
+  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) throw failure(std::strerror(errno));
+  // Keep the permissions of the file being replaced; a new file gets the usual ones.
+  struct stat st {};
+  mode_t mode;
+  if (stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      ::unlink(tmpl.c_str());
+      throw failure(std::strerror(e));
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int e = errno;
+    ::unlink(tmpl.c_str());
+    throw failure(std::strerror(e));
+  }
+  if (std::rename(tmpl.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmpl.c_str());
+    throw failure(std::strerror(e));
+  }
+#else
+  fs::path tmp = dir / ("." + target.filename().string() + ".tmp");
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) throw failure("写入失败");
+  }
+  std::error_code ec;
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    throw failure(ec.message());
+  }
+#endif
+}
+
+// ---- Reader -----------------------------------------------------------------
+
+Reader::Reader(const std::string& path) : path_(path), error_(std::make_unique<FirstError>()) {
+  ensureInit();
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) throw Error("文件“" + path + "”不存在");
+  r_ = xmlReaderForFile(path.c_str(), nullptr, kParseOptions);
+  if (!r_) throw Error("文件“" + path + "”无法打开");
+}
+
+Reader::~Reader() {
+  if (r_) xmlFreeTextReader(r_);
+}
+
+void Reader::fail() const { throw Error(describe(path_, *error_)); }
+
+bool Reader::read() {
+  int rc;
+  {
+    ErrorCapture capture(*error_);
+    rc = xmlTextReaderRead(r_);
+  }
+  if (rc < 0) fail();
+  type_ = rc == 1 ? xmlTextReaderNodeType(r_) : 0;
+  return rc == 1;
+}
+
+bool Reader::skip() {
+  int rc;
+  {
+    ErrorCapture capture(*error_);
+    rc = xmlTextReaderNext(r_);
+  }
+  if (rc < 0) fail();
+  type_ = rc == 1 ? xmlTextReaderNodeType(r_) : 0;
+  return rc == 1;
+}
+
+bool Reader::isStartElement() const { return type_ == XML_READER_TYPE_ELEMENT; }
+bool Reader::isEndElement() const { return type_ == XML_READER_TYPE_END_ELEMENT; }
+bool Reader::isEmptyElement() const { return xmlTextReaderIsEmptyElement(r_) == 1; }
+bool Reader::isText() const {
+  return type_ == XML_READER_TYPE_TEXT || type_ == XML_READER_TYPE_CDATA;
+}
+int Reader::depth() const { return xmlTextReaderDepth(r_); }
+
+std::string_view Reader::name() const {
+  const xmlChar* n = xmlTextReaderConstLocalName(r_);
+  return n ? std::string_view(C(n)) : std::string_view();
+}
+
+std::string_view Reader::value() const {
+  const xmlChar* v = xmlTextReaderConstValue(r_);
+  return v ? std::string_view(C(v)) : std::string_view();
+}
+
+std::string Reader::attribute(const char* name) const {
+  xmlChar* v = xmlTextReaderGetAttribute(r_, X(name));
+  if (!v) return {};
+  std::string out = C(v);
+  xmlFree(v);
+  return out;
+}
+
+std::string Reader::firstAttributeValue() const {
+  xmlChar* v = xmlTextReaderGetAttributeNo(r_, 0);
+  if (!v) return {};
+  std::string out = C(v);
+  xmlFree(v);
+  return out;
+}
+
+}  // namespace quill::xml

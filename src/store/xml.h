@@ -1,0 +1,148 @@
+#pragma once
+// The XML layer that every store file goes through, over libxml2. Parsing
+// never touches the network and never expands entities; a malformed file is an
+// error naming the file and the line; saving is atomic and keeps the document's
+// encoding declaration, writing characters the code page lacks as character
+// references.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _xmlNode;
+struct _xmlDoc;
+struct _xmlTextReader;
+
+namespace quill::xml {
+
+struct FirstError;
+
+// The encoding every store file is declared with.
+inline constexpr const char* kStoreEncoding = "GB2312";
+
+// A non-owning handle to an element of a Document. An empty handle is false.
+class Node {
+ public:
+  Node() = default;
+  explicit Node(_xmlNode* n) : n_(n) {}
+  explicit operator bool() const { return n_ != nullptr; }
+  _xmlNode* raw() const { return n_; }
+
+  std::string name() const;
+  bool is(std::string_view name) const;
+
+  // Concatenated text and CDATA children; entity references are not expanded.
+  std::string text() const;
+  // Replaces the content by one text node. Throws quill::Error for text that
+  // XML cannot hold (invalid UTF-8, control characters).
+  void setText(std::string_view text);
+
+  // Element children, in document order.
+  std::vector<Node> children() const;
+  std::vector<Node> children(std::string_view name) const;
+  Node firstChild() const;
+  Node nextSibling() const;
+  // First and last element child of that name, or an empty handle.
+  Node child(std::string_view name) const;
+  Node lastChild(std::string_view name) const;
+  // Text of the first child of that name; empty text when it is absent.
+  std::string childText(std::string_view name) const;
+
+  std::string attribute(std::string_view name) const;
+  bool hasAttribute(std::string_view name) const;
+  std::string firstAttributeValue() const;
+  void setAttribute(std::string_view name, std::string_view value);
+
+  // Appends an element child, optionally with text, and returns it.
+  Node append(std::string_view name);
+  Node append(std::string_view name, std::string_view text);
+
+  // Unlinks the element from its parent and frees it; the handle is then empty.
+  void remove();
+
+ private:
+  _xmlNode* n_ = nullptr;
+};
+
+class Document {
+ public:
+  Document();
+  ~Document();
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // Reads and parses a file. Throws quill::Error naming the file (and the line
+  // for a parse error) when it is missing, unreadable or malformed, or has no
+  // root element.
+  static Document load(const std::string& path);
+  // Parses a text; `source` names it in error messages.
+  static Document parse(std::string_view text, const std::string& source);
+  // A new document with a root element and the given encoding declaration.
+  static Document create(std::string_view rootName, std::string_view encoding = kStoreEncoding);
+
+  Node root() const;
+  // The encoding declaration as read or set; empty when there is none.
+  std::string encoding() const;
+  void setEncoding(std::string_view encoding);
+  // The path or name the document was loaded from.
+  const std::string& source() const { return source_; }
+
+  // The bytes a save would write: indented, in the declared encoding.
+  std::string serialize() const;
+  // The document as UTF-8 text whose declaration still names the declared
+  // encoding, as the content of a message or a text field holds it.
+  std::string toText() const;
+  // Writes to a temporary file in the target's folder and renames it over the
+  // target, so the target is never half-written. Throws quill::Error on failure.
+  void save(const std::string& path) const;
+
+ private:
+  explicit Document(_xmlDoc* d, std::string source);
+  _xmlDoc* d_ = nullptr;
+  std::string source_;
+};
+
+// Writes bytes to a file atomically: a temporary file in the same folder,
+// flushed to disk, then renamed over the target.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
+// Reads a whole file; throws quill::Error naming it when it cannot.
+std::string readFile(const std::string& path);
+
+// A forward-only streaming reader for large files that are only read.
+class Reader {
+ public:
+  explicit Reader(const std::string& path);
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // Advances to the next node; false at the end. Throws quill::Error naming
+  // the file and line when the file is malformed.
+  bool read();
+  // Skips the current element's subtree; the reader then stands on the node
+  // after it (already read). Returns false at the end.
+  bool skip();
+
+  bool isStartElement() const;
+  bool isEndElement() const;
+  bool isEmptyElement() const;
+  bool isText() const;  // text or CDATA
+  int depth() const;
+  // The local name of the current node; valid until the next read.
+  std::string_view name() const;
+  // The value of a text node; valid until the next read.
+  std::string_view value() const;
+  std::string attribute(const char* name) const;
+  std::string firstAttributeValue() const;
+
+ private:
+  [[noreturn]] void fail() const;
+  _xmlTextReader* r_ = nullptr;
+  std::string path_;
+  std::unique_ptr<FirstError> error_;
+  int type_ = 0;
+};
+
+}  // namespace quill::xml

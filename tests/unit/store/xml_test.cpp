@@ -1,0 +1,129 @@
+#include "store/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/error.h"
+#include "support/program_folder.h"
+
+namespace quill::xml {
+
+using testing::ProgramFolder;
+
+std::string errorOf(auto&& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(Xml, KeepsEveryCharacterThroughGb2312) {
+  ProgramFolder folder;
+  const std::string text = "营业税 <&> € 😀 䶵 \"引号\"";
+  Document doc = Document::create("INFO");
+  doc.root().append("Name", text).setAttribute("Code", "税€&\"");
+  doc.root().append("Empty", "");
+  doc.save("out.xml");
+
+  std::string bytes = ProgramFolder::read("out.xml");
+  EXPECT_TRUE(bytes.starts_with("<?xml version=\"1.0\" encoding=\"GB2312\"?>")) << bytes;
+  EXPECT_NE(bytes.find("&#8364;"), std::string::npos) << "a euro sign is no GB2312 character";
+  EXPECT_NE(bytes.find("\xD3\xAA\xD2\xB5\xCB\xB0"), std::string::npos) << "营业税 in GB2312";
+
+  Document back = Document::load("out.xml");
+  EXPECT_EQ(back.encoding(), "GB2312");
+  EXPECT_EQ(back.root().childText("Name"), text);
+  EXPECT_EQ(back.root().child("Name").attribute("Code"), "税€&\"");
+  EXPECT_TRUE(back.root().child("Empty"));
+  EXPECT_EQ(back.root().childText("Missing"), "");
+  // toText is UTF-8 but keeps naming the declared encoding.
+  EXPECT_TRUE(back.toText().starts_with("<?xml version=\"1.0\" encoding=\"GB2312\"?>"));
+  EXPECT_NE(back.toText().find("营业税"), std::string::npos);
+}
+
+TEST(Xml, KeepsTheDeclarationItWasLoadedWith) {
+  ProgramFolder folder;
+  ProgramFolder::write("a.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Accounts/>");
+  Document doc = Document::load("a.xml");
+  doc.root().append("User", "张三");
+  doc.save("a.xml");
+  std::string bytes = ProgramFolder::read("a.xml");
+  EXPECT_TRUE(bytes.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << bytes;
+  EXPECT_NE(bytes.find("<Accounts>"), std::string::npos);
+  EXPECT_NE(bytes.find("张三"), std::string::npos);
+}
+
+TEST(Xml, BadFilesNameTheFileAndLine) {
+  ProgramFolder folder;
+  ProgramFolder::write("bad.xml", "<?xml version=\"1.0\"?>\n<INFO>\n  <a>\n</INFO>\n");
+  ProgramFolder::write("empty.xml", "");
+  std::string bad = errorOf([] { Document::load("bad.xml"); });
+  EXPECT_NE(bad.find("bad.xml"), std::string::npos) << bad;
+  EXPECT_NE(bad.find("第 4 行"), std::string::npos) << bad;
+  EXPECT_NE(errorOf([] { Document::load("empty.xml"); }).find("empty.xml"), std::string::npos);
+  EXPECT_NE(errorOf([] { Document::load("none.xml"); }).find("none.xml"), std::string::npos);
+  std::string streamed = errorOf([] {
+    Reader r("bad.xml");
+    while (r.read()) {
+    }
+  });
+  EXPECT_NE(streamed.find("bad.xml"), std::string::npos) << streamed;
+  EXPECT_NE(streamed.find("第 4 行"), std::string::npos) << streamed;
+}
+
+TEST(Xml, NeverExpandsEntitiesNorReadsOtherFiles) {
+  ProgramFolder folder;
+  ProgramFolder::write("secret.txt", "SECRET");
+  const std::string path = (folder.root() / "secret.txt").string();
+  ProgramFolder::write("evil.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY s SYSTEM \"file://" +
+                                       path + "\"><!ENTITY i \"INNER\">]>\n<a>x&s;&i;</a>");
+  Document doc = Document::load("evil.xml");
+  EXPECT_EQ(doc.root().text(), "x");
+  Reader r("evil.xml");
+  std::string seen;
+  while (r.read())
+    if (r.isText()) seen += r.value();
+  EXPECT_EQ(seen, "x");
+}
+
+TEST(Xml, RefusesTextXmlCannotHold) {
+  Document doc = Document::create("r");
+  EXPECT_THROW(doc.root().append("a", std::string("bell\x07")), Error);
+  EXPECT_THROW(doc.root().append("a", std::string("\xC3")), Error);
+  EXPECT_NO_THROW(doc.root().append("a", "tab\tand\nnewline"));
+}
+
+TEST(Xml, SaveReplacesWholeAndLeavesNoTemporaryFiles) {
+  ProgramFolder folder;
+  Document doc = Document::create("r");
+  doc.root().append("a", "1");
+  doc.save("x.xml");
+  doc.root().append("b", "2");
+  doc.save("x.xml");
+  EXPECT_EQ(Document::load("x.xml").root().childText("b"), "2");
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(".")) files += e.is_regular_file();
+  EXPECT_EQ(files, 2) << "config.xml and x.xml only";
+  EXPECT_NE(errorOf([&] { doc.save("no-such-folder/x.xml"); }).find("no-such-folder/x.xml"),
+            std::string::npos);
+}
+
+TEST(Xml, StreamsNodesAndAttributes) {
+  ProgramFolder folder;
+  ProgramFolder::write("s.xml", "<r><t a=\"1\" b=\"2\">hi</t><e/></r>");
+  Reader r("s.xml");
+  ASSERT_TRUE(r.read());
+  EXPECT_EQ(r.name(), "r");
+  ASSERT_TRUE(r.read());
+  EXPECT_EQ(r.depth(), 1);
+  EXPECT_EQ(r.firstAttributeValue(), "1");
+  EXPECT_EQ(r.attribute("b"), "2");
+  ASSERT_TRUE(r.skip());
+  EXPECT_EQ(r.name(), "e");
+  EXPECT_TRUE(r.isEmptyElement());
+}
+
+}  // namespace quill::xml
