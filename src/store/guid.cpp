@@ -1,0 +1,16 @@
+#include "store/guid.h"
+
+#include <uuid/uuid.h>
+
+
+namespace quill {
+
+std::string newMaterialId() {
+  uuid_t id;
+  uuid_generate_random(id);
+  char text[37];
+  uuid_unparse_upper(id, text);
+  return std::string(text, 36);
+}
+
+}  // namespace quill
