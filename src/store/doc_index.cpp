@@ -1,0 +1,420 @@
+#include "store/doc_index.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "base/error.h"
+#include "base/names.h"
+#include "store/xml.h"
+
+namespace fs = std::filesystem;
+
+namespace quill {
+
+namespace {
+
+// The child elements of a Material entry, in their stored order.
+struct EntryField {
+  const char* element;
+  std::string RSimpleInfo::*member;
+};
+constexpr EntryField kEntryFields[] = {
+    {"FileName", &RSimpleInfo::FileName},         {"TaxTermBegin", &RSimpleInfo::TaxTermBegin},
+    {"TaxTermEnd", &RSimpleInfo::TaxTermEnd},     {"TaxFinal", &RSimpleInfo::TaxFinal},
+    {"TaxStutasCode", &RSimpleInfo::TaxStutasCode}, {"TaxStutasName", &RSimpleInfo::TaxStutasName},
+    {"UserId", &RSimpleInfo::UserId},             {"BankCode", &RSimpleInfo::BankCode},
+    {"BankAccount", &RSimpleInfo::BankAccount},   {"DeclareDate", &RSimpleInfo::DeclareDate},
+    {"OccurTime", &RSimpleInfo::OccurTime},       {"Version", &RSimpleInfo::Version},
+};
+
+bool isStatement(const std::string& typeCode) {
+  return typeCode == "CW001" || typeCode == "CW002" || typeCode == "CW003";
+}
+
+// Finds the MaterialType element of a data class and type, matching each level
+// by its first attribute. Returns an empty handle when the type is not there;
+// `classNode` receives the data class element when that one exists.
+xml::Node findType(const xml::Document& doc, const std::string& dataClass,
+                   const std::string& typeCode, xml::Node* classNode = nullptr) {
+  for (xml::Node maintain : doc.root().children("maintain"))
+    for (xml::Node cls = maintain.firstChild(); cls; cls = cls.nextSibling()) {
+      if (cls.firstAttributeValue() != dataClass) continue;
+      if (classNode && !*classNode) *classNode = cls;
+      for (xml::Node type = cls.firstChild(); type; type = type.nextSibling())
+        if (type.is("MaterialType") && type.firstAttributeValue() == typeCode) return type;
+    }
+  return xml::Node();
+}
+
+xml::Node findEntry(xml::Node type, const std::string& materialId) {
+  for (xml::Node m = type.firstChild(); m; m = m.nextSibling())
+    if (m.is("Material") && m.firstAttributeValue() == materialId) return m;
+  return xml::Node();
+}
+
+// Sets an entry's element, adding it when a hand-edited index lacks it.
+void setField(xml::Node entry, const char* element, const std::string& value) {
+  xml::Node n = entry.child(element);
+  if (!n) n = entry.append(element);
+  n.setText(value);
+}
+
+// The three digits before ".xml" of a material file name.
+int sequenceOf(const std::string& fileName) {
+  const std::string suffix = ".xml";
+  int seq = 0;
+  if (fileName.size() >= 7 && fileName.ends_with(suffix)) {
+    const char* begin = fileName.data() + fileName.size() - 7;
+    auto [p, ec] = std::from_chars(begin, begin + 3, seq);
+    if (ec == std::errc() && p == begin + 3 && begin[0] >= '0' && begin[0] <= '9') return seq;
+  }
+  throw Error("文档索引中的文件名“" + fileName + "”不是以三位序号和“.xml”结尾，无法确定新的文件序号。");
+}
+
+std::string padded(int seq) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%03d", seq);
+  return buf;
+}
+
+std::string compactPeriodDate(const std::string& iso, const char* what) {
+  auto d = parseIsoDate(iso);
+  if (!d) throw Error(std::string(what) + "“" + iso + "”不是有效的日期（yyyy-mm-dd）。");
+  return compactText(*d);
+}
+
+// A version text read as a whole number: "3" or "3.0".
+long long versionNumber(const std::string& text, const std::string& where) {
+  long long v = 0;
+  const char* b = text.data();
+  const char* e = text.data() + text.size();
+  auto [p, ec] = std::from_chars(b, e, v);
+  bool ok = ec == std::errc() && p != b && v >= 0;
+  if (ok && p != e) {
+    ok = *p == '.';
+    for (const char* q = p + 1; ok && q < e; ++q) ok = *q == '0';
+  }
+  if (!ok) throw Error(where + "中的版本号“" + text + "”不是有效的数字。");
+  return v;
+}
+
+// The version a re-saved material gets: the version in its file plus one. A
+// file that has gone missing is recreated from the index's version.
+std::string nextVersion(const std::string& folder, xml::Node entry) {
+  std::string fileName = entry.childText("FileName");
+  if (!isSafePathComponent(fileName))
+    throw Error("文档索引中的文件名“" + fileName + "”不在用户文件夹内，已拒绝打开。");
+  std::string path = folder + fileName;
+  std::error_code ec;
+  if (fs::exists(path, ec)) {
+    xml::Document material = xml::Document::load(path);
+    std::string self = material.root().child("version").childText("self");
+    return std::to_string(versionNumber(self, "文件“" + path + "”") + 1);
+  }
+  return std::to_string(versionNumber(entry.childText("Version"), "文档索引") + 1);
+}
+
+}  // namespace
+
+const std::vector<IndexMaterialType>& initialMaterialTypes() {
+  static const std::vector<IndexMaterialType> types = {
+      {"01", "SB001", "营业税纳税解缴申报表"},
+      {"01", "SB002", "资源税纳税申报表"},
+      {"01", "SB003", "城市维护建设税教育费附加申报表"},
+      {"01", "SB004", "印花税纳税申报表"},
+      {"01", "SB005", "企业所得税纳税预缴申报表"},
+      {"01", "SB007", "个人所得税扣缴义务人报表表汇总"},
+      {"01", "SB008", "水利建设基金帮困基金文化事业建设费缴费申报表"},
+      {"01", "SB009", "房产税纳税申报表"},
+      {"01", "SB011", "城镇土地使用税纳税申报表"},
+      {"01", "SB013", "城市房地产税纳税申报表"},
+      {"01", "SB016", "企业所得税年度纳税申报表"},
+      {"01", "SB027", "车船使用牌照税纳税申报表"},
+      {"02", "CW001", "资产负债表类"},
+      {"02", "CW002", "利润及利润分配表类"},
+      {"02", "CW003", "现金流量表类"},
+      {"03", "GS001", "个人所得税代扣代缴明细信息查询"},
+      {"04", "SHB01", "社会保险费缴费申报表"},
+  };
+  return types;
+}
+
+std::string indexPath(const std::string& userId) { return userFolder(userId) + "INFO.xml"; }
+
+bool createUserIndex(const std::string& userId) {
+  std::string path = indexPath(userId);
+  std::error_code ec;
+  if (fs::exists(path, ec)) return true;  // an existing index is never replaced
+
+  xml::Document doc = xml::Document::create("INFO");
+  xml::Node root = doc.root();
+  root.append("version").append("self", "1.0");
+  xml::Node maintain = root.append("maintain");
+  xml::Node cls;
+  for (const IndexMaterialType& t : initialMaterialTypes()) {
+    if (!cls || cls.firstAttributeValue() != t.dataClass) {
+      cls = maintain.append("DataClassCode");
+      cls.setAttribute("DataClassCode", t.dataClass);
+    }
+    xml::Node type = cls.append("MaterialType");
+    type.setAttribute("MaterialTypeCode", t.code);
+    type.setAttribute("MaterialTypeName", t.name);
+  }
+  doc.save(path);
+  return true;
+}
+
+IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& writer) {
+  const std::string folder = userFolder(info.UserId);
+  const std::string path = folder + "INFO.xml";
+  xml::Document doc = xml::Document::load(path);
+
+  xml::Node cls;
+  xml::Node type = findType(doc, info.DataClassCode, info.MaterialTypeCode, &cls);
+  if (!type) {
+    // A type the index was created without: it gets its element on first save,
+    // so the material is not lost from every list.
+    if (!cls)
+      throw Error("文档索引“" + path + "”中没有数据类别“" + info.DataClassCode + "”。");
+    type = cls.append("MaterialType");
+    type.setAttribute("MaterialTypeCode", info.MaterialTypeCode);
+    type.setAttribute("MaterialTypeName", info.MaterialTypeName);
+  }
+
+  IndexSave result;
+  if (xml::Node entry = findEntry(type, info.MaterialId)) {
+    result.fileName = entry.childText("FileName");
+    result.version = nextVersion(folder, entry);
+    setField(entry, "DeclareDate", info.DeclareDate);
+    setField(entry, "Version", result.version);
+    if (isStatement(info.MaterialTypeCode)) {
+      setField(entry, "TaxStutasCode", info.TaxStutasCode);
+      setField(entry, "TaxStutasName", info.TaxStutasName);
+    } else {
+      setField(entry, "TaxFinal", info.TaxFinal);
+    }
+  } else {
+    std::set<std::string> taken;
+    int seq = 0;
+    for (xml::Node m : type.children("Material")) {
+      std::string name = m.childText("FileName");
+      seq = sequenceOf(name);
+      taken.insert(name);
+    }
+    const std::string stem = info.MaterialTypeCode +
+                             compactPeriodDate(info.TaxTermBegin, "所属期起") +
+                             compactPeriodDate(info.TaxTermEnd, "所属期止");
+    // The next number after the last entry's; one already used by another
+    // entry or file (possible after the three digits run out) is passed over.
+    std::error_code ec;
+    do {
+      result.fileName = stem + padded(++seq) + ".xml";
+    } while (taken.count(result.fileName) || fs::exists(folder + result.fileName, ec));
+    if (!isSafePathComponent(result.fileName))
+      throw Error("材料类型“" + info.MaterialTypeCode + "”不能用作文件名。");
+    result.version = "1";
+
+    xml::Node added = type.append("Material");
+    added.setAttribute("MaterialId", info.MaterialId);
+    RSimpleInfo stored = info;
+    stored.FileName = result.fileName;
+    stored.Version = result.version;
+    for (const EntryField& f : kEntryFields) added.append(f.element, stored.*f.member);
+  }
+
+  if (writer) writer(folder + result.fileName, result.version);
+  doc.save(path);
+  return result;
+}
+
+bool setMaterialState(const RSimpleInfo& info) {
+  const std::string path = indexPath(info.UserId);
+  xml::Document doc = xml::Document::load(path);
+  xml::Node type = findType(doc, info.DataClassCode, info.MaterialTypeCode);
+  xml::Node entry = type ? findEntry(type, info.MaterialId) : xml::Node();
+  if (!entry) return false;
+  setField(entry, "TaxStutasCode", info.TaxStutasCode);
+  setField(entry, "TaxStutasName", info.TaxStutasName);
+  setField(entry, "DeclareDate", info.DeclareDate);
+  setField(entry, "OccurTime", info.OccurTime);
+  doc.save(path);
+  return true;
+}
+
+bool deleteMaterial(const RSimpleInfo& info) {
+  const std::string folder = userFolder(info.UserId);
+  const std::string path = folder + "INFO.xml";
+  xml::Document doc = xml::Document::load(path);
+  xml::Node type = findType(doc, info.DataClassCode, info.MaterialTypeCode);
+  xml::Node entry = type ? findEntry(type, info.MaterialId) : xml::Node();
+  if (!entry) return false;
+  // A file name that would lead outside the user folder is never deleted.
+  std::string fileName = entry.firstChild().text();
+  if (isSafePathComponent(fileName)) {
+    std::error_code ec;
+    fs::remove(folder + fileName, ec);
+  }
+  entry.remove();
+  doc.save(path);
+  return true;
+}
+
+// ---- Queries ------------------------------------------------------------------
+
+namespace {
+
+std::string RSimpleInfo::*fieldFor(std::string_view element) {
+  for (const EntryField& f : kEntryFields)
+    if (element == f.element) return f.member;
+  return nullptr;
+}
+
+// Streams the index and hands every entry of one data class to `take`, in
+// document order. Only what the query needs is turned into strings.
+template <class Take>
+void scanClass(const std::string& userId, const std::string& dataClass, Take&& take) {
+  xml::Reader r(indexPath(userId));
+  std::string typeCode, typeName;
+  bool have = r.read();
+  while (have) {
+    if (!r.isStartElement()) {
+      have = r.read();
+      continue;
+    }
+    const int depth = r.depth();
+    const std::string_view name = r.name();
+    bool enter = false;
+    switch (depth) {
+      case 0:  // root
+        enter = true;
+        break;
+      case 1:
+        enter = name == "maintain";
+        break;
+      case 2:
+        enter = r.attribute("DataClassCode") == dataClass;
+        break;
+      case 3:
+        enter = name == "MaterialType";
+        if (enter) {
+          typeCode = r.attribute("MaterialTypeCode");
+          typeName = r.attribute("MaterialTypeName");
+        }
+        break;
+      case 4:
+        if (name == "Material") {
+          RSimpleInfo info;
+          info.MaterialId = r.attribute("MaterialId");
+          info.DataClassCode = dataClass;
+          info.MaterialTypeCode = typeCode;
+          info.MaterialTypeName = typeName;
+          if (!r.isEmptyElement()) {
+            std::string* field = nullptr;
+            while ((have = r.read())) {
+              if (r.isStartElement() && r.depth() == 5) {
+                auto member = fieldFor(r.name());
+                field = member ? &(info.*member) : nullptr;
+              } else if (r.isText() && field) {
+                field->append(r.value());
+              } else if (r.isEndElement()) {
+                if (r.depth() == 4) break;
+                field = nullptr;
+              }
+            }
+          }
+          take(std::move(info));
+          have = have && r.read();
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    if (enter || r.isEmptyElement())
+      have = r.read();
+    else
+      have = r.skip();
+  }
+}
+
+}  // namespace
+
+InfoList listByDeclareDate(const std::string& from, const std::string& to,
+                           const std::string& userId, const std::string& dataClass) {
+  InfoList out;
+  scanClass(userId, dataClass, [&](RSimpleInfo&& info) {
+    if (from <= info.DeclareDate && info.DeclareDate <= to) out.push_back(std::move(info));
+  });
+  return out;
+}
+
+InfoList searchIndex(const std::string& userId, const std::string& dataClass,
+                     const std::string& from, const std::string& statusCode,
+                     const std::string& typeCode, const std::string& to) {
+  InfoList out;
+  scanClass(userId, dataClass, [&](RSimpleInfo&& info) {
+    if (!typeCode.empty() && info.MaterialTypeCode != typeCode) return;
+    if (!from.empty() && !(from <= info.DeclareDate && info.DeclareDate <= to)) return;
+    if (!statusCode.empty() && info.TaxStutasCode != statusCode) return;
+    out.push_back(std::move(info));
+  });
+  return out;
+}
+
+namespace {
+
+InfoList monthList(const Date& date, const std::string& userId, const char* dataClass) {
+  return listByDeclareDate(isoText(firstDayOfMonth(date)), isoText(lastDayOfMonth(date)), userId,
+                           dataClass);
+}
+
+InfoList withStatus(InfoList list, const char* code) {
+  std::erase_if(list, [&](const RSimpleInfo& i) { return i.TaxStutasCode != code; });
+  return list;
+}
+
+}  // namespace
+
+SplitList taxTableListGet(const Date& date, const std::string& userId) {
+  SplitList out;
+  for (RSimpleInfo& info : monthList(date, userId, kClassReturns))
+    (info.TaxStutasCode == kStatusEntered.code ? out.entered : out.others).push_back(std::move(info));
+  return out;
+}
+
+InfoList taxTableListGetNotUploaded(const Date& date, const std::string& userId) {
+  return withStatus(monthList(date, userId, kClassReturns), kStatusEntered.code);
+}
+
+std::array<std::optional<RSimpleInfo>, 3> financeInfoListGet(const Date& date,
+                                                             const std::string& userId) {
+  static const char* const slots[3] = {"CW001", "CW002", "CW003"};
+  std::array<std::optional<RSimpleInfo>, 3> out;
+  for (RSimpleInfo& info : monthList(date, userId, kClassStatements))
+    for (int i = 0; i < 3; ++i)
+      if (info.MaterialTypeCode == slots[i]) out[i] = std::move(info);
+  return out;
+}
+
+InfoList personalTaxDetailListGet(const Date& date, const std::string& userId) {
+  return monthList(date, userId, kClassPersonalTax);
+}
+
+SplitList insuranceListGet(const Date& date, const std::string& userId) {
+  SplitList out;
+  for (RSimpleInfo& info : monthList(date, userId, kClassInsurance)) {
+    if (info.TaxStutasCode == kStatusEntered.code)
+      out.entered.push_back(std::move(info));
+    else if (info.TaxStutasCode == kStatusUploaded.code)
+      out.others.push_back(std::move(info));
+  }
+  return out;
+}
+
+InfoList insuranceListGetNotUploaded(const Date& date, const std::string& userId) {
+  return withStatus(monthList(date, userId, kClassInsurance), kStatusEntered.code);
+}
+
+}  // namespace quill

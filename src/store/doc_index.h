@@ -1,0 +1,131 @@
+#pragma once
+// The per-user document index xml/<user id>/INFO.xml: one entry per stored
+// material under its data class and material type. Every operation loads the
+// file, works on it and, where it changes something, writes it back whole and
+// atomically. Nothing is cached between operations.
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/dates.h"
+
+namespace quill {
+
+// One index entry; every field holds the text of the element of that name.
+struct RSimpleInfo {
+  std::string MaterialId;
+  std::string DataClassCode;
+  std::string MaterialTypeCode;
+  std::string MaterialTypeName;
+  std::string FileName;
+  std::string TaxTermBegin;
+  std::string TaxTermEnd;
+  std::string TaxFinal;
+  std::string TaxStutasCode;
+  std::string TaxStutasName;
+  std::string UserId;
+  std::string BankCode;
+  std::string BankAccount;
+  std::string DeclareDate;
+  std::string OccurTime;
+  std::string Version;
+
+  friend bool operator==(const RSimpleInfo&, const RSimpleInfo&) = default;
+};
+
+using InfoList = std::vector<RSimpleInfo>;
+
+// Data classes.
+inline constexpr const char* kClassReturns = "01";
+inline constexpr const char* kClassStatements = "02";
+inline constexpr const char* kClassPersonalTax = "03";
+inline constexpr const char* kClassInsurance = "04";
+
+// Tax status codes and the names stored beside them.
+struct TaxStatus {
+  const char* code;
+  const char* name;
+};
+inline constexpr TaxStatus kStatusNotEntered{"0", "未录入"};
+inline constexpr TaxStatus kStatusEntered{"1", "已录入"};
+inline constexpr TaxStatus kStatusEnteredNotUploaded{"1", "已录入未上传"};
+inline constexpr TaxStatus kStatusUploaded{"2", "已上传"};
+inline constexpr TaxStatus kStatusChangedAfterUpload{"3", "上传过已修改"};
+inline constexpr TaxStatus kStatusPendingLevy{"4", "待征"};
+inline constexpr TaxStatus kStatusPendingRemittance{"5", "待解"};
+inline constexpr TaxStatus kStatusInTransit{"6", "在途"};
+inline constexpr TaxStatus kStatusBooked{"7", "入库"};
+inline constexpr TaxStatus kStatusNilReturn{"8", "零申报"};
+
+// A material type of the initial index: its data class, code and name.
+struct IndexMaterialType {
+  const char* dataClass;
+  const char* code;
+  const char* name;
+};
+// The seventeen material types a new index holds, in their order.
+const std::vector<IndexMaterialType>& initialMaterialTypes();
+
+// Path of a user's index, "xml/<user id>/INFO.xml"; checks the user id.
+std::string indexPath(const std::string& userId);
+
+// Writes the initial index of a new user into xml/<user id>/INFO.xml. An index
+// that is already there is kept as it is. Returns true when the index exists
+// afterwards.
+bool createUserIndex(const std::string& userId);
+
+// Result of registering a save in the index.
+struct IndexSave {
+  std::string fileName;  // the file to write the material to, inside the user folder
+  std::string version;   // the material's new version number
+};
+
+// Writes a material's content given its file name (inside the user folder) and
+// version; it must replace the file atomically.
+using MaterialWriter = std::function<void(const std::string& path, const std::string& version)>;
+
+// Registers a material being saved. A new material (its MaterialId is not in
+// the index) gets an entry with version "1" and the next file name of its
+// type; an existing one keeps its file name and gets the version in its file
+// plus one, with TaxFinal and DeclareDate (statements also their state)
+// updated. When `writer` is given it writes the material before the index is
+// saved, so a failed write leaves the index as it was.
+IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& writer = {});
+
+// Records the server's processing state of a material: TaxStutasCode,
+// TaxStutasName, DeclareDate and OccurTime. Returns true when the entry was found.
+bool setMaterialState(const RSimpleInfo& info);
+
+// Deletes a material's file and removes its entry. A missing file does not stop
+// the removal. Returns true when an entry was removed.
+bool deleteMaterial(const RSimpleInfo& info);
+
+// Entries of one data class whose DeclareDate lies in [from, to] (text
+// comparison of "yyyy-mm-dd"), in document order.
+InfoList listByDeclareDate(const std::string& from, const std::string& to,
+                           const std::string& userId, const std::string& dataClass);
+
+// Entries of one data class filtered by each non-empty argument: material type,
+// date range (applied when `from` is not empty), tax status.
+InfoList searchIndex(const std::string& userId, const std::string& dataClass,
+                     const std::string& from, const std::string& statusCode,
+                     const std::string& typeCode, const std::string& to);
+
+// Month lists: entries whose DeclareDate lies in the calendar month of `date`.
+struct SplitList {
+  InfoList entered;  // tax status "1"
+  InfoList others;   // returns: every other state; social insurance: state "2"
+};
+SplitList taxTableListGet(const Date& date, const std::string& userId);
+InfoList taxTableListGetNotUploaded(const Date& date, const std::string& userId);
+// Three slots, CW001, CW002 and CW003: the last entry of that type in the month.
+std::array<std::optional<RSimpleInfo>, 3> financeInfoListGet(const Date& date,
+                                                             const std::string& userId);
+InfoList personalTaxDetailListGet(const Date& date, const std::string& userId);
+SplitList insuranceListGet(const Date& date, const std::string& userId);
+InfoList insuranceListGetNotUploaded(const Date& date, const std::string& userId);
+
+}  // namespace quill
