@@ -1,0 +1,68 @@
+#include "app/login.h"
+
+#include "app/accounts.h"
+#include "app/config.h"
+#include "base/names.h"
+
+namespace quill {
+
+LoginController::Result LoginController::pressLogin(const std::string& userId,
+                                                    const std::string& password) {
+  if (++attempts_ > kMaxLoginAttempts) {
+    op_.warn("用户名或密码错误超过三次，现在退出系统", kCaptionError);
+    return {Outcome::Terminate, {}};
+  }
+  std::string answer = CheckLogin(userId, password);
+  if (answer == kNoSuchUser) {
+    bool create = op_.ask("没有这个用户，是否添加此用户？", kCaptionError);
+    return {create ? Outcome::CreateAccount : Outcome::CreateDeclined, {}};
+  }
+  if (answer == kWrongPassword) {
+    op_.warn("输入密码错误，请再输入一次", kCaptionError);
+    return {Outcome::WrongPassword, {}};
+  }
+  return {Outcome::LoggedIn, answer};
+}
+
+bool confirmNewAccount(Operator& op, const std::string& userId, const std::string& password,
+                       const std::string& confirmation, const std::string& taxRegCode) {
+  const char* refusal = nullptr;
+  if (password.empty())
+    refusal = "密码不能为空！";
+  else if (password == " ")
+    refusal = "密码不能为空格！";
+  else if (password != confirmation)
+    refusal = "密码确认错误！";
+  if (refusal) {
+    op.warn(refusal, kCaptionError);
+    return false;
+  }
+  try {
+    checkUserId(userId);
+  } catch (const std::exception& e) {
+    op.warn(e.what(), kCaptionError);
+    return false;
+  }
+  bool created = false;
+  try {
+    created = AddUserAccount(userId, password, taxRegCode);
+  } catch (const std::exception& e) {
+    op.errorReport(e.what());
+  }
+  if (!created) {
+    op.warn("未知原因，添加用户失败！", kCaptionError);
+    return false;
+  }
+  op.warn("添加用户成功！", kCaptionConfirm);
+  return true;
+}
+
+Session openSession(const std::string& userId, const std::string& taxRegCode) {
+  Session s;
+  s.UserID = userId;
+  s.TaxRegCode = taxRegCode;
+  s.Version = ReadVersionInfo();
+  return s;
+}
+
+}  // namespace quill

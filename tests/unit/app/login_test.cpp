@@ -1,0 +1,111 @@
+#include "app/login.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/accounts.h"
+#include "support/program_folder.h"
+#include "support/recording_operator.h"
+
+namespace quill {
+
+using testing::ProgramFolder;
+using testing::RecordingOperator;
+using Outcome = LoginController::Outcome;
+
+TEST(Login, AnswersEachPressAndTheFourthEndsTheProgram) {
+  ProgramFolder folder;
+  ASSERT_TRUE(AddUserAccount("u1", "pw", "u1"));
+  RecordingOperator op;
+  op.answers = {Answer::Ok, Answer::Cancel};
+  LoginController login(op);
+
+  EXPECT_EQ(login.pressLogin("nobody", "x").outcome, Outcome::CreateAccount);
+  EXPECT_EQ(op.last().text, "没有这个用户，是否添加此用户？");
+  EXPECT_EQ(op.last().caption, "错误提示");
+  EXPECT_EQ(op.last().flags, 1);
+
+  EXPECT_EQ(login.pressLogin("nobody", "x").outcome, Outcome::CreateDeclined);
+
+  EXPECT_EQ(login.pressLogin("u1", "PW").outcome, Outcome::WrongPassword);
+  EXPECT_EQ(op.last().text, "输入密码错误，请再输入一次");
+  EXPECT_EQ(op.last().caption, "错误提示");
+  EXPECT_EQ(op.last().flags, 48);
+
+  // The fourth press ends the program even with the right credentials.
+  auto fourth = login.pressLogin("u1", "pw");
+  EXPECT_EQ(fourth.outcome, Outcome::Terminate);
+  EXPECT_EQ(op.last().text, "用户名或密码错误超过三次，现在退出系统");
+  EXPECT_EQ(op.last().flags, 48);
+  EXPECT_EQ(login.attempts(), 4);
+}
+
+TEST(Login, SuccessGivesTheTaxpayerCodeAndAFailedReadStillCounts) {
+  ProgramFolder folder;
+  ASSERT_TRUE(AddUserAccount("u1", "pw", "TAX-1"));
+  RecordingOperator op;
+  LoginController login(op);
+  auto ok = login.pressLogin("u1", "pw");
+  EXPECT_EQ(ok.outcome, Outcome::LoggedIn);
+  EXPECT_EQ(ok.taxRegCode, "TAX-1");
+  EXPECT_TRUE(op.shown.empty());
+
+  Session s = openSession("u1", ok.taxRegCode);
+  EXPECT_EQ(s.UserID, "u1");
+  EXPECT_EQ(s.TaxRegCode, "TAX-1");
+  EXPECT_EQ(s.Version, "1.0");
+  EXPECT_EQ(s.LatestVersionInfo, "");
+
+  std::filesystem::remove(kLoginFile);
+  EXPECT_ANY_THROW(login.pressLogin("u1", "pw"));
+  EXPECT_EQ(login.attempts(), 2);
+}
+
+TEST(Login, NewAccountChecksComeBeforeAnyWrite) {
+  ProgramFolder folder;
+  const std::string before = ProgramFolder::read(kLoginFile);
+  struct Case {
+    const char* user;
+    const char* password;
+    const char* confirmation;
+    const char* message;
+  } refusals[] = {
+      {"u1", "", "", "密码不能为空！"},
+      {"u1", " ", " ", "密码不能为空格！"},
+      {"u1", "abc", "abd", "密码确认错误！"},
+      {"u1", "", "x", "密码不能为空！"},
+  };
+  for (const Case& c : refusals) {
+    RecordingOperator op;
+    EXPECT_FALSE(confirmNewAccount(op, c.user, c.password, c.confirmation, c.user));
+    ASSERT_EQ(op.shown.size(), 1u);
+    EXPECT_EQ(op.last().text, c.message);
+    EXPECT_EQ(op.last().caption, "错误提示");
+    EXPECT_EQ(op.last().flags, 48);
+  }
+  RecordingOperator op;
+  EXPECT_FALSE(confirmNewAccount(op, "../u1", "abc", "abc", "../u1"));
+  EXPECT_NE(op.last().text.find("../u1"), std::string::npos);
+  EXPECT_EQ(ProgramFolder::read(kLoginFile), before);
+}
+
+TEST(Login, NewAccountReportsSuccessOrFailure) {
+  ProgramFolder folder;
+  RecordingOperator op;
+  EXPECT_TRUE(confirmNewAccount(op, "u1", "abc", "abc", "u1"));
+  EXPECT_EQ(op.last().text, "添加用户成功！");
+  EXPECT_EQ(op.last().caption, "正确提示");
+  EXPECT_EQ(CheckLogin("u1", "abc"), "u1");
+
+  ProgramFolder::write(kLoginFile, "not xml");
+  RecordingOperator failing;
+  EXPECT_FALSE(confirmNewAccount(failing, "u2", "abc", "abc", "u2"));
+  ASSERT_EQ(failing.shown.size(), 2u);
+  EXPECT_TRUE(failing.shown[0].isErrorReport);
+  EXPECT_NE(failing.shown[0].text.find("INFO_LOGIN.xml"), std::string::npos);
+  EXPECT_EQ(failing.last().text, "未知原因，添加用户失败！");
+  EXPECT_EQ(failing.last().caption, "错误提示");
+}
+
+}  // namespace quill
