@@ -1,0 +1,46 @@
+#include "ui/qt_operator.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quill {
+
+namespace {
+
+QMessageBox::Icon iconFor(int flags) {
+  switch (flags & 0xF0) {
+    case kIconError:
+      return QMessageBox::Critical;
+    case kIconQuestion:
+      return QMessageBox::Question;
+    case kIconWarning:
+      return QMessageBox::Warning;
+    case kIconInformation:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+Answer QtOperator::messageBox(const std::string& text, const std::string& caption, int flags) {
+  QString title = caption.empty() ? QString::fromUtf8(kApplicationTitle) : QString::fromStdString(caption);
+  bool okCancel = (flags & 0x0F) == kButtonsOkCancel;
+  QMessageBox box(iconFor(flags), title, QString::fromStdString(text),
+                  okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  if (okCancel) box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}
+
+void QtOperator::errorReport(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle),
+                  QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box.exec();
+}
+
+}  // namespace quill

@@ -1,0 +1,15 @@
+#pragma once
+#include "base/operator.h"
+
+class QWidget;
+
+namespace quill {
+
+// The operator seam on Qt message boxes, parented to the active window.
+class QtOperator final : public Operator {
+ public:
+  Answer messageBox(const std::string& text, const std::string& caption, int flags) override;
+  void errorReport(const std::string& text) override;
+};
+
+}  // namespace quill
