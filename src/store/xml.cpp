@@ -5,16 +5,20 @@
 #include <libxml/xmlreader.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#else
+#include <io.h>
 #endif
 
 #include "base/error.h"
@@ -120,22 +124,26 @@ std::string contentOf(const xmlNode* first) {
   return out;
 }
 
+int appendChunk(void* context, const char* data, int len) {
+  static_cast<std::string*>(context)->append(data, static_cast<size_t>(len));
+  return len;
+}
+
 std::string saveToString(xmlDoc* doc, const char* encoding, int options) {
-  xmlBufferPtr buf = xmlBufferCreate();
-  if (!buf) throw Error("内存不足，无法生成 XML 文本");
-  xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf, encoding, options);
-  if (!ctxt) {
-    xmlBufferFree(buf);
-    throw Error(std::string("不支持的 XML 编码：") + (encoding ? encoding : ""));
-  }
+  std::string out;
+  xmlSaveCtxtPtr ctxt = xmlSaveToIO(appendChunk, nullptr, &out, encoding, options);
+  if (!ctxt) throw Error(std::string("不支持的 XML 编码：") + (encoding ? encoding : ""));
   long rc = xmlSaveDoc(ctxt, doc);
-  xmlSaveClose(ctxt);
-  std::string out(C(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
-  xmlBufferFree(buf);
-  if (rc < 0) throw Error("无法生成 XML 文本");
+  if (xmlSaveClose(ctxt) < 0 || rc < 0) throw Error("无法生成 XML 文本");
   return out;
 }
 
+}  // namespace
+
+namespace {
+Error saveFailure(const std::string& path, const std::string& why) {
+  return Error("文件“" + path + "”保存失败：" + why);
+}
 }  // namespace
 
 // ---- Node -------------------------------------------------------------------
@@ -258,7 +266,26 @@ Document& Document::operator=(Document&& o) noexcept {
   return *this;
 }
 
-Document Document::load(const std::string& path) { return parse(readFile(path), path); }
+Document Document::load(const std::string& path) {
+  ensureInit();
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) throw Error("文件“" + path + "”不存在");
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw Error("文件“" + path + "”无法打开：" + std::strerror(errno));
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) {
+    ::close(fd);
+    throw Error("内存不足，无法读取 " + path);
+  }
+  FirstError err;
+  xmlDocPtr doc;
+  {
+    ErrorCapture capture(err);
+    doc = xmlCtxtReadFd(ctxt, fd, nullptr, nullptr, kParseOptions);
+  }
+  ::close(fd);
+  return adopt(doc, ctxt, path, err);
+}
 
 Document Document::parse(std::string_view text, const std::string& source) {
   ensureInit();
@@ -271,12 +298,18 @@ Document Document::parse(std::string_view text, const std::string& source) {
     doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
                             kParseOptions);
   }
-  if (!doc || !ctxt->wellFormed) {
+  return adopt(doc, ctxt, source, err);
+}
+
+Document Document::adopt(_xmlDoc* doc, void* context, const std::string& source,
+                         const FirstError& err) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  bool wellFormed = doc && ctxt->wellFormed;
+  xmlFreeParserCtxt(ctxt);
+  if (!wellFormed) {
     if (doc) xmlFreeDoc(doc);
-    xmlFreeParserCtxt(ctxt);
     throw Error(describe(source, err));
   }
-  xmlFreeParserCtxt(ctxt);
   if (!xmlDocGetRootElement(doc)) {
     xmlFreeDoc(doc);
     throw Error("文件“" + source + "”没有根元素");
@@ -318,31 +351,47 @@ std::string Document::toText() const {
   return decl + saveToString(d_, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
 }
 
-void Document::save(const std::string& path) const { writeFileAtomically(path, serialize()); }
+namespace {
+struct SaveTarget {
+  AtomicFile* file;
+  std::string error;
+};
+int writeChunk(void* context, const char* data, int len) {
+  auto* target = static_cast<SaveTarget*>(context);
+  try {
+    target->file->write(data, static_cast<size_t>(len));
+    return len;
+  } catch (const std::exception& e) {
+    if (target->error.empty()) target->error = e.what();
+    return -1;
+  }
+}
+}  // namespace
+
+void Document::save(const std::string& path) const {
+  // Streams straight into the temporary file: no copy of a large document in memory.
+  AtomicFile file(path);
+  SaveTarget target{&file, {}};
+  std::string enc = encoding();
+  xmlSaveCtxtPtr ctxt =
+      xmlSaveToIO(writeChunk, nullptr, &target, enc.empty() ? nullptr : enc.c_str(), XML_SAVE_FORMAT);
+  if (!ctxt) throw Error("不支持的 XML 编码：" + enc);
+  long rc = xmlSaveDoc(ctxt, d_);
+  int closed = xmlSaveClose(ctxt);
+  if (!target.error.empty()) throw Error(target.error);
+  if (rc < 0 || closed < 0) throw saveFailure(path, "无法生成 XML 内容");
+  file.commit();
+}
 
 // ---- Files ------------------------------------------------------------------
 
-std::string readFile(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) throw Error("文件“" + path + "”不存在");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("文件“" + path + "”无法打开：" + std::strerror(errno));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw Error("文件“" + path + "”读取失败");
-  return ss.str();
-}
-
-void writeFileAtomically(const std::string& path, std::string_view bytes) {
+AtomicFile::AtomicFile(const std::string& path) : path_(path) {
   fs::path target(path);
   fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  auto failure = [&](const std::string& why) {
-    return Error("文件“" + path + "”保存失败：" + why);
-  };
 #ifndef _WIN32
-  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) throw failure(std::strerror(errno));
+  temp_ = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  fd_ = mkstemp(temp_.data());
+  if (fd_ < 0) throw saveFailure(path_, std::strerror(errno));
   // Keep the permissions of the file being replaced; a new file gets the usual ones.
   struct stat st {};
   mode_t mode;
@@ -353,46 +402,61 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  fchmod(fd, mode);
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+  fchmod(fd_, mode);
+#else
+  temp_ = (dir / ("." + target.filename().string() + ".tmp")).string();
+  fd_ = _open(temp_.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd_ < 0) throw saveFailure(path_, std::strerror(errno));
+#endif
+}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_) std::remove(temp_.c_str());
+}
+
+void AtomicFile::write(const char* data, size_t size) {
+  while (size > 0) {
+    auto n = ::write(fd_, data, static_cast<unsigned>(std::min<size_t>(size, 1 << 20)));
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ::unlink(tmpl.c_str());
-      throw failure(std::strerror(e));
+      throw saveFailure(path_, std::strerror(errno));
     }
-    p += n;
-    left -= static_cast<size_t>(n);
+    data += n;
+    size -= static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmpl.c_str());
-    throw failure(std::strerror(e));
-  }
-  if (std::rename(tmpl.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmpl.c_str());
-    throw failure(std::strerror(e));
-  }
+}
+
+void AtomicFile::commit() {
+#ifndef _WIN32
+  int rc = ::fsync(fd_);
 #else
-  fs::path tmp = dir / ("." + target.filename().string() + ".tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) throw failure("写入失败");
-  }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    throw failure(ec.message());
-  }
+  int rc = _commit(fd_);
 #endif
+  int closed = ::close(fd_);
+  fd_ = -1;
+  if (rc != 0 || closed != 0) throw saveFailure(path_, std::strerror(errno));
+  std::error_code ec;
+  fs::rename(temp_, path_, ec);
+  if (ec) throw saveFailure(path_, ec.message());
+  committed_ = true;
+}
+
+void writeFileAtomically(const std::string& path, std::string_view bytes) {
+  AtomicFile file(path);
+  file.write(bytes.data(), bytes.size());
+  file.commit();
+}
+
+std::string readFile(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) throw Error("文件“" + path + "”不存在");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("文件“" + path + "”无法打开：" + std::strerror(errno));
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) throw Error("文件“" + path + "”读取失败");
+  return ss.str();
 }
 
 // ---- Reader -----------------------------------------------------------------

@@ -100,8 +100,30 @@ class Document {
 
  private:
   explicit Document(_xmlDoc* d, std::string source);
+  // Takes a parse result: a document or a parse error naming `source`.
+  static Document adopt(_xmlDoc* doc, void* parserContext, const std::string& source,
+                        const FirstError& err);
   _xmlDoc* d_ = nullptr;
   std::string source_;
+};
+
+// A file written under a temporary name in the target's folder and renamed
+// over the target on commit, after it is flushed to disk. Without commit the
+// target is untouched and the temporary file is removed.
+class AtomicFile {
+ public:
+  explicit AtomicFile(const std::string& path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  void write(const char* data, size_t size);
+  void commit();
+
+ private:
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  bool committed_ = false;
 };
 
 // Writes bytes to a file atomically: a temporary file in the same folder,
