@@ -40,8 +40,10 @@ TAddUserForm::TAddUserForm(Operator& op, const QString& userId, QWidget* parent)
     e->setReadOnly(true);
     e->setEnabled(false);
   }
-  Edit2_->setEchoMode(QLineEdit::Password);
-  Edit3_->setEchoMode(QLineEdit::Password);
+  for (QLineEdit* e : {Edit2_, Edit3_}) {
+    e->setEchoMode(QLineEdit::Password);
+    e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // masked with "*"
+  }
 
   auto* ok = new QPushButton(QStringLiteral("确认"), this);
   ok->setObjectName("Button1");

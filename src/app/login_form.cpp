@@ -58,6 +58,7 @@ TmainLoginForm::TmainLoginForm(Operator& op, TmainForm& mainForm, QWidget* paren
   Edit2_ = new QLineEdit(this);
   Edit2_->setObjectName("Edit2");
   Edit2_->setEchoMode(QLineEdit::Password);
+  Edit2_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // masked with "*"
   Edit2_->setGeometry(x, 240, w, 26);
 
   auto* enter = new Picture(this, true);

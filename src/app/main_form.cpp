@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -68,14 +70,27 @@ TmainForm::TmainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
   showPanel_->setGeometry(156, 83, 640, 510);
 }
 
+namespace {
+// Shows a caption whole in its label's width: a long user id gets a smaller
+// font rather than being cut off; the full text stays in the tooltip.
+void setFittedText(QLabel* label, const QString& text) {
+  QFont font = label->parentWidget()->font();
+  label->setText(text);
+  label->setToolTip(text);
+  while (QFontMetrics(font).horizontalAdvance(text) > label->width() && font.pointSizeF() > 6)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  label->setFont(font);
+}
+}  // namespace
+
 void TmainForm::setSession(const Session& session) {
   session_ = session;
   UserID_->setText(QString::fromStdString(session.UserID));
   TaxRegCode_->setText(QString::fromStdString(session.TaxRegCode));
   Version_->setText(QString::fromStdString(session.Version));
   LatestVersionInfo_->setText(QString::fromStdString(session.LatestVersionInfo));
-  LUserId_->setText(QStringLiteral("用户名：") + QString::fromStdString(session.UserID));
-  LSoftVersion_->setText(QStringLiteral("软件版本：") + QString::fromStdString(session.Version));
+  setFittedText(LUserId_, QStringLiteral("用户名：") + QString::fromStdString(session.UserID));
+  setFittedText(LSoftVersion_, QStringLiteral("软件版本：") + QString::fromStdString(session.Version));
 }
 
 void TmainForm::openModal() {
@@ -86,6 +101,9 @@ void TmainForm::openModal() {
   raise();
   activateWindow();
 }
+
+// The main window is left only through its close picture, which ends the program.
+void TmainForm::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 // The window has no frame: it is moved by dragging its banner.
 void TmainForm::mousePressEvent(QMouseEvent* event) {

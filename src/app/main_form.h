@@ -27,6 +27,7 @@ class TmainForm : public QWidget {
   void terminateRequested();
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 

@@ -60,6 +60,15 @@ TEST(Login, SuccessGivesTheTaxpayerCodeAndAFailedReadStillCounts) {
   std::filesystem::remove(kLoginFile);
   EXPECT_ANY_THROW(login.pressLogin("u1", "pw"));
   EXPECT_EQ(login.attempts(), 2);
+
+  // Without config.xml the credentials are accepted but no session opens.
+  std::filesystem::remove("config.xml");
+  try {
+    openSession("u1", "TAX-1");
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("config.xml"), std::string::npos);
+  }
 }
 
 TEST(Login, NewAccountChecksComeBeforeAnyWrite) {
