@@ -1,16 +1,18 @@
 #pragma once
 #include <string>
 
+#include "store/dictionaries.h"
+
 namespace quill {
 
-// The logged-in operator's identity, made at login and handed to what needs it.
-// Later parts of the client add the dictionary lists and the communication
-// password state here.
+// The logged-in operator's identity and the dictionary lists, made at login,
+// owned by the main window and read by the working forms.
 struct Session {
-  std::string UserID;       // user id = taxpayer management code = user folder name
-  std::string TaxRegCode;   // taxpayer code
-  std::string Version;      // installed client version from config.xml
+  std::string UserID;             // user id = taxpayer management code = user folder name
+  std::string TaxRegCode;         // taxpayer code
+  std::string Version;            // installed client version from config.xml
   std::string LatestVersionInfo;  // newest client version reported during this run
+  Dictionaries dictionaries;      // loaded each time the main window is shown
 };
 
 }  // namespace quill

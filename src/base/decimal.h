@@ -1,0 +1,24 @@
+#pragma once
+// Exact decimal arithmetic for amounts and rates, on GMP rationals. Never binary
+// floating point: "0.125" rounds to "0.13" because it is exactly 0.125.
+// Include only where numbers are computed; <gmpxx.h> is not a light header.
+#include <gmpxx.h>
+
+#include <string>
+
+namespace quill {
+
+// Parses a decimal number: optional blanks, an optional sign, digits with an
+// optional decimal point, an optional exponent. Throws quill::Error with an
+// operator message naming the text when it is not a number.
+mpq_class parseNumber(const std::string& text);
+// Whether parseNumber would accept the text.
+bool isNumber(const std::string& text);
+
+// The shortest decimal text of a number with at most 15 significant digits,
+// rounded half away from zero: 5, 3.5, -0.125, 0.333333333333333.
+std::string numberText(const mpq_class& value);
+// Fixed number of decimals, rounded half away from zero: fixedText(0.125, 2) == "0.13".
+std::string fixedText(const mpq_class& value, int decimals);
+
+}  // namespace quill

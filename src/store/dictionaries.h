@@ -1,0 +1,212 @@
+#pragma once
+// The 23 code dictionaries: their records, one loader driven by a schema per
+// dictionary, the version list, the code-to-name lookups, the selection lists
+// of the working forms and the rate lookups.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quill {
+
+// Item 0 of a dictionary: the root element's name and the version text.
+struct RVersionRecord {
+  std::string Name;
+  std::string Version;
+  friend bool operator==(const RVersionRecord&, const RVersionRecord&) = default;
+};
+
+// Records: the first field is the record element's key attribute, the others
+// its child elements. All fields are text.
+struct RTaxpayerBasicInfo {
+  std::string TaxRegCode, TaxpayerName, ShortName, TaxpayerOrgId, TaxpayerId, JurpName, IdTypeCode,
+      JurpId, RegTypeCode, SubjectRelationCode, GbTradeCode, ManageCode, BudgetLevelCode, CantonCode,
+      AccountingModeCode, IsSingleTax, EnterpriseSortCode, TownsFlag, PracticeDate, EaDate,
+      TaxpayerTypeCode, TaxpayerStatusCode, MainBusiDesc, SideBusiDesc, EmployeeQty,
+      IncomeResideCode, LevyCode, TaxOfficialCode, RegAddress, RegAddressPostcode, RegSiteTel,
+      SocTaxpayerFlag, SubstituteOrg, InsertDeptCode, InsertStaffCode, AcceptDate,
+      SocTaxpayerStatus, SocTaxpayerAppDate, TaxpayerVer;
+};
+struct RLevyAuthInfo {
+  // Reserved is a field that no file fills.
+  std::string TaxRegCode, TaxFileId, Reserved, DeclareMethodCode, LevyMethodCode,
+      ConsumableAmortizeCode, HiredArea, MonthHiredSum, HireUnitName, HireUnitTaxpayerId,
+      HireUnitAdress, HireUnitTel, InsertDeptCode, InsertStaffCode, InsertDate, Version;
+};
+struct RLevyAuthDetail {
+  std::string LevyAuthDetailId, TaxRegCode, BudgetItemCode, TaxTypeCode, TaxItemCode,
+      ArticleItemCode, CalculateTaxGist, BudgetDistrScaleCode, CostomTermCode, PayAddress, SuitTax,
+      OrgCode, SocCode;
+};
+struct RBankInfo {
+  std::string TaxpayerBankInfoId, TaxRegCode, BankTypeCode, BankCode, BankAccount,
+      BankAccountTypeCode, AccountStauts;
+};
+struct RTaxItem {
+  std::string TaxItemCode, TaxItemName, TaxTypeCode;
+};
+struct RDerateTaxItem {
+  std::string DerateTaxItemCode, DerateTaxItemName, PurviewClass, TaxTypeCode, DerateReasonCode;
+};
+struct RArticleItem {
+  std::string ArticleItemCode, ArticleItemName, TaxItemCode, TaxRate, CalculateType, BudgetItemCode;
+};
+struct RTaxCalculateFormula {
+  std::string NumId, TaxItemCode, LevelNum, LevyPoint, LevelStart, LevelEnd, TaxRate,
+      QuickDeduction, ExemptRate;
+};
+struct RPubBankInfo {
+  std::string BankCode, BankName, BankTypeCode;
+};
+struct RPubBankType {
+  std::string BankTypeCode, BankTypeName;
+};
+struct RGbTrade {
+  std::string GbTradeCode, GbTradeName;
+};
+struct RLvyCustomTerm {
+  std::string NumId, TaxTermStart, TaxTermEnd, LvyTermDate, CustomTermDate, TaxTypeCode,
+      LvyCustomTermCode, OrgDeptCode;
+};
+struct RNationSpec {
+  std::string NationCode, NationName, NationNamePre;
+};
+struct RTaxType {
+  std::string TaxTypeCode, TaxTypeName, TaxTypeShortName, FundTaxFlag, FiscFlag;
+};
+struct RLevyTaxZBFMap {
+  std::string LevyTaxZbfMapId, TaxTypeCode, TaxItemCode, ArticleItemCode, ZbfType;
+};
+struct RManageTrade {
+  std::string ManageCode, GbTradeCode, ManageTradeName;
+};
+struct RRegisterationType {
+  std::string RegTypeCode, RegTypeName, EconomyKindCode;
+};
+struct RSocLevyTaxZBFMap {
+  std::string LevyTaxZbfMapId, TaxTypeCode, ArticleItemPre, ArticleItemCode, ZbfType;
+};
+struct RSocTaxpayerFlag {
+  std::string SocTaxpayerFlag, SocTaxpayerName;
+};
+struct RTaxpayerStatus {
+  std::string TaxpayerStatusCode, TaxpayerStatusName;
+};
+struct RTaxpayerType {
+  std::string TaxpayerTypeCode, TaxpayerTypeName;
+};
+struct RLevyType {
+  std::string LevyTypeCode, LevyTypeName;
+};
+struct RGSTradeCode {
+  std::string GsTradeCode, GsTradeName;
+};
+
+// One loaded dictionary. The version record is kept apart from the records,
+// so a file without a version element loses none of its records to lookups.
+template <class R>
+struct DictList {
+  std::optional<RVersionRecord> version;
+  std::vector<R> records;
+  // An empty list: the file is missing, or holds neither version nor record.
+  bool empty() const { return !version && records.empty(); }
+  // The first record (the taxpayer, the bank account), or nullptr.
+  const R* first() const { return records.empty() ? nullptr : &records.front(); }
+};
+
+// The 23 lists, in the order of their version records.
+struct Dictionaries {
+  DictList<RTaxpayerBasicInfo> TaxpayerBasicInfoList;
+  DictList<RLevyAuthInfo> LevyAuthInfoList;
+  DictList<RLevyAuthDetail> LevyAuthDetailList;
+  DictList<RBankInfo> BankInfoList;
+  DictList<RTaxItem> TaxItemList;
+  DictList<RDerateTaxItem> DerateTaxItemList;
+  DictList<RArticleItem> ArticleItemList;
+  DictList<RTaxCalculateFormula> TaxCalculateFormulaList;
+  DictList<RPubBankInfo> PubBankInfoList;
+  DictList<RPubBankType> PubBankTypeList;
+  DictList<RGbTrade> GbTradeList;
+  DictList<RLvyCustomTerm> LvyCustomTermList;
+  DictList<RNationSpec> NationSpecList;
+  DictList<RTaxType> TaxTypeList;
+  DictList<RLevyTaxZBFMap> LevyTaxZBFMapList;
+  DictList<RManageTrade> ManageTradeList;
+  DictList<RRegisterationType> RegisterationTypeList;
+  DictList<RSocLevyTaxZBFMap> SocLevyTaxZBFMapList;
+  DictList<RSocTaxpayerFlag> SocTaxpayerFlagList;
+  DictList<RTaxpayerStatus> TaxpayerStatusList;
+  DictList<RTaxpayerType> TaxpayerTypeList;
+  DictList<RLevyType> LevyTypeList;
+  DictList<RGSTradeCode> GSTradeCodeList;
+
+  // True when every list holds at least one entry.
+  bool complete() const;
+  // The 23 version records in order; an empty record for a list without one.
+  std::vector<RVersionRecord> versions() const;
+};
+
+// What a dictionary file looks like, for code that writes or names them.
+struct DictionaryInfo {
+  const char* listName;       // "TaxItemList"
+  const char* file;           // "ZD_TaxItem.xml"
+  bool userFile;              // in the user folder rather than xml/ZD_Pub/
+  const char* recordElement;  // "TaxItem"
+  std::vector<const char*> fields;  // the key attribute first, then the child elements
+};
+// The 23 dictionaries in the order of their version records.
+const std::vector<DictionaryInfo>& dictionaryInfos();
+// Where a dictionary file lives: "xml/ZD_Pub/<file>" or "xml/<user id>/<file>".
+std::string dictionaryPath(const DictionaryInfo& info, const std::string& userId);
+
+// Loads all 23 dictionaries: the user's four from the user folder, the others
+// from xml/ZD_Pub/. A missing file gives an empty list; a file that cannot be
+// read or parsed gives an empty list too and its error (naming the file and
+// line) is added to `errors`.
+Dictionaries loadDictionaries(const std::string& userId, std::vector<std::string>& errors);
+
+// Loads one dictionary file into a list of its record type; throws quill::Error
+// naming the file and line when it is malformed. A missing file gives an empty list.
+template <class R>
+DictList<R> loadDictionary(const std::string& path);
+
+// ---- Code-to-name lookups: the last record with that code decides; "" when none.
+std::string GetManageTrade(const Dictionaries& d, const std::string& manageCode);
+std::string GetGbTrade(const Dictionaries& d, const std::string& gbTradeCode);
+std::string GetRegisterationType(const Dictionaries& d, const std::string& regTypeCode);
+std::string GetTaxpayerStatus(const Dictionaries& d, const std::string& statusCode);
+std::string GetTaxpayerType(const Dictionaries& d, const std::string& typeCode);
+std::string GetSocTaxpayerFlag(const Dictionaries& d, const std::string& flag);
+std::string GetPubBankInfoName(const Dictionaries& d, const std::string& bankCode);
+std::string GetPubBankTypeName(const Dictionaries& d, const std::string& bankTypeCode);
+// Names for the status bar of the levy authorisation query: the first record decides.
+std::string taxTypeName(const Dictionaries& d, const std::string& taxTypeCode);
+std::string taxItemName(const Dictionaries& d, const std::string& taxItemCode);
+std::string articleItemName(const Dictionaries& d, const std::string& articleItemCode);
+
+// ---- Selection lists for the working forms (references into the lists).
+std::vector<const RTaxItem*> listTaxItems(const Dictionaries& d, const std::string& materialType);
+std::vector<const RArticleItem*> listArticleItems(const Dictionaries& d,
+                                                  const std::string& materialType,
+                                                  const std::string& taxItemCode);
+std::vector<const RDerateTaxItem*> listDerateTaxItems(const Dictionaries& d,
+                                                      const std::string& materialType);
+std::vector<const RTaxType*> listSocialFeeTypes(const Dictionaries& d);
+std::vector<const RArticleItem*> listSocialArticleItems(const Dictionaries& d,
+                                                        const std::string& taxTypeCode);
+// SocCode of the first levy authorisation of a tax type; nullopt when none.
+std::optional<std::string> getSocCode(const Dictionaries& d, const std::string& taxTypeCode);
+// TaxRate x 100 of the first article item with that code; nullopt when none.
+std::optional<std::string> getArticleItemRatePercent(const Dictionaries& d,
+                                                     const std::string& articleItemCode);
+
+// ---- Rates. nullopt when no article item or band matches (the caller keeps
+// what it shows). Throws quill::Error when the amount, the divisor or a band
+// value is not a number, or a divisor needed is zero. Computed exactly.
+std::optional<std::string> getTaxRate(const Dictionaries& d, const std::string& articleItemCode,
+                                      const std::string& amount, const std::string& divisor);
+std::optional<std::string> getQuickDeduction(const Dictionaries& d,
+                                             const std::string& articleItemCode,
+                                             const std::string& amount,
+                                             const std::string& divisor);
+
+}  // namespace quill

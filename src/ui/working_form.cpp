@@ -1,0 +1,12 @@
+#include "ui/working_form.h"
+
+namespace quill {
+
+WorkingForm::WorkingForm(const FormContext& context, const QString& caption, QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint), context_(context) {
+  setWindowTitle(caption);
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(kWidth, kHeight);
+}
+
+}  // namespace quill
