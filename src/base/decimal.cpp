@@ -1,1 +1,128 @@
-// placeholder
+#include "base/decimal.h"
+
+#include <cctype>
+
+#include "base/error.h"
+
+namespace quill {
+
+namespace {
+
+// Exponents beyond this are refused: such numbers are typing errors, and
+// honouring them would cost unbounded memory.
+constexpr long kMaxExponent = 400;
+
+mpz_class pow10(long n) {
+  mpz_class r;
+  mpz_ui_pow_ui(r.get_mpz_t(), 10, static_cast<unsigned long>(n));
+  return r;
+}
+
+bool parse(const std::string& text, mpq_class& out) {
+  size_t i = 0, n = text.size();
+  while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  while (n > i && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::string digits;
+  long fraction = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits += c;
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits.empty()) return false;
+  long exponent = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool expNegative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+    if (i >= n) return false;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+      exponent = exponent * 10 + (text[i] - '0');
+      if (exponent > kMaxExponent) return false;
+    }
+    if (expNegative) exponent = -exponent;
+  }
+  if (i != n) return false;
+  mpz_class mantissa(digits, 10);
+  long scale = exponent - fraction;
+  if (scale >= 0) {
+    out = mpq_class(mantissa * pow10(scale));
+  } else {
+    out = mpq_class(mantissa, pow10(-scale));
+    out.canonicalize();
+  }
+  if (negative) out = -out;
+  return true;
+}
+
+// |value| rounded half away from zero to a whole number.
+mpz_class roundedMagnitude(const mpq_class& value) {
+  mpq_class half = abs(value) + mpq_class(1, 2);
+  mpz_class r;
+  mpz_fdiv_q(r.get_mpz_t(), half.get_num_mpz_t(), half.get_den_mpz_t());
+  return r;
+}
+
+}  // namespace
+
+mpq_class parseNumber(const std::string& text) {
+  mpq_class out;
+  if (!parse(text, out)) throw Error("“" + text + "”不是有效的数字");
+  return out;
+}
+
+bool isNumber(const std::string& text) {
+  mpq_class out;
+  return parse(text, out);
+}
+
+std::string fixedText(const mpq_class& value, int decimals) {
+  mpz_class n = roundedMagnitude(value * mpq_class(pow10(decimals)));
+  std::string digits = n.get_str(10);
+  if (decimals > 0) {
+    if (digits.size() <= static_cast<size_t>(decimals))
+      digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
+  }
+  return (n != 0 && value < 0) ? "-" + digits : digits;
+}
+
+std::string numberText(const mpq_class& value) {
+  if (value == 0) return "0";
+  // The decimal exponent of the leading digit.
+  mpq_class magnitude = abs(value);
+  mpz_class whole;
+  mpz_fdiv_q(whole.get_mpz_t(), magnitude.get_num_mpz_t(), magnitude.get_den_mpz_t());
+  long exponent;
+  if (whole > 0) {
+    exponent = static_cast<long>(whole.get_str(10).size()) - 1;
+  } else {
+    exponent = -1;
+    while (magnitude * mpq_class(pow10(-exponent)) < 1) --exponent;
+  }
+  long scale = 14 - exponent;  // 15 significant digits
+  std::string text;
+  if (scale >= 0) {
+    text = fixedText(value, static_cast<int>(scale));
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+  } else {
+    mpz_class unit = pow10(-scale);
+    mpz_class n = roundedMagnitude(value / mpq_class(unit)) * unit;
+    text = (value < 0 ? "-" : "") + n.get_str(10);
+  }
+  return text;
+}
+
+}  // namespace quill

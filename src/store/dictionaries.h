@@ -105,6 +105,7 @@ struct RGSTradeCode {
 // so a file without a version element loses none of its records to lookups.
 template <class R>
 struct DictList {
+  using value_type = R;
   std::optional<RVersionRecord> version;
   std::vector<R> records;
   // An empty list: the file is missing, or holds neither version nor record.

@@ -1,1 +1,218 @@
-// placeholder
+#include "store/dictionaries.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/error.h"
+#include "store/xml.h"
+#include "support/program_folder.h"
+
+namespace quill {
+
+namespace fs = std::filesystem;
+using testing::ProgramFolder;
+
+namespace {
+
+// Writes a GB2312 dictionary file from a UTF-8 body.
+void writeDictionary(const std::string& path, const std::string& body) {
+  xml::Document doc = xml::Document::parse(body, path);
+  doc.setEncoding("GB2312");
+  doc.save(path);
+}
+
+RArticleItem article(const char* code, const char* item, const char* rate, const char* type) {
+  return {code, "品目", item, rate, type, ""};
+}
+
+RTaxCalculateFormula band(const char* item, const char* point, const char* start, const char* end,
+                          const char* rate, const char* quick) {
+  return {"", item, "", point, start, end, rate, quick, ""};
+}
+
+}  // namespace
+
+TEST(Dictionaries, LoadsRecordsByTheirSchema) {
+  ProgramFolder folder;
+  writeDictionary("xml/ZD_Pub/ZD_TaxItem.xml", R"(<TaxItems>
+    <version>2026.1</version>
+    <TaxItem TaxItemCode="0301"><TaxItemName>交通运输业</TaxItemName><TaxTypeCode>03</TaxTypeCode></TaxItem>
+    <Other><TaxItemName>ignored</TaxItemName></Other>
+    <TaxItem TaxItemCode="0302"><TaxTypeCode>03</TaxTypeCode><TaxItemName>建筑业</TaxItemName>
+      <TaxItemName>second one ignored</TaxItemName></TaxItem>
+    <TaxItem TaxItemCode="0303"/>
+    <TaxItem><TaxItemName/></TaxItem>
+  </TaxItems>)");
+  auto list = loadDictionary<RTaxItem>("xml/ZD_Pub/ZD_TaxItem.xml");
+  ASSERT_TRUE(list.version);
+  EXPECT_EQ(*list.version, (RVersionRecord{"TaxItems", "2026.1"}));
+  ASSERT_EQ(list.records.size(), 4u);
+  EXPECT_EQ(list.records[0].TaxItemName, "交通运输业");
+  EXPECT_EQ(list.records[1].TaxItemName, "建筑业") << "fields in any order, the first of a name";
+  EXPECT_EQ(list.records[1].TaxTypeCode, "03");
+  EXPECT_EQ(list.records[2].TaxItemCode, "0303");
+  EXPECT_EQ(list.records[2].TaxItemName, "");
+  EXPECT_EQ(list.records[3].TaxItemCode, "");
+
+  // Without a version element no record is lost.
+  writeDictionary("xml/ZD_Pub/ZD_GbTrade.xml",
+                  R"(<G><GbTrade GbTradeCode="A"><GbTradeName>农业</GbTradeName></GbTrade></G>)");
+  auto trades = loadDictionary<RGbTrade>("xml/ZD_Pub/ZD_GbTrade.xml");
+  EXPECT_FALSE(trades.version);
+  EXPECT_FALSE(trades.empty());
+  EXPECT_EQ(trades.records.size(), 1u);
+  EXPECT_TRUE(loadDictionary<RGbTrade>("xml/ZD_Pub/missing.xml").empty());
+}
+
+TEST(Dictionaries, LoadsAllListsReportsBadFilesAndKnowsWhenComplete) {
+  ProgramFolder folder;
+  fs::create_directories("xml/u1");
+  std::vector<std::string> errors;
+  Dictionaries none = loadDictionaries("u1", errors);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(none.complete());
+  EXPECT_EQ(none.versions().size(), 23u);
+
+  for (const DictionaryInfo& info : dictionaryInfos())
+    writeDictionary(dictionaryPath(info, "u1"),
+                    std::string("<R><version>v-") + info.listName + "</version></R>");
+  Dictionaries all = loadDictionaries("u1", errors);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(all.complete());
+  auto versions = all.versions();
+  EXPECT_EQ(versions.front().Version, "v-TaxpayerBasicInfoList");
+  EXPECT_EQ(versions[4].Version, "v-TaxItemList");
+  EXPECT_EQ(versions.back().Version, "v-GSTradeCodeList");
+  EXPECT_EQ(dictionaryPath(dictionaryInfos()[3], "u1"), "xml/u1/ZD_BankInfo.xml");
+  EXPECT_EQ(dictionaryPath(dictionaryInfos()[8], "u1"), "xml/ZD_Pub/ZD_PubBankInfo.xml");
+
+  fs::remove("xml/u1/ZD_BankInfo.xml");
+  EXPECT_FALSE(loadDictionaries("u1", errors).complete()) << "one missing user dictionary";
+  ProgramFolder::write("xml/ZD_Pub/ZD_TaxType.xml", "<R>\n<version>1</version>\n<TaxType>\n</R>");
+  Dictionaries broken = loadDictionaries("u1", errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("xml/ZD_Pub/ZD_TaxType.xml"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("第 4 行"), std::string::npos) << errors[0];
+  EXPECT_TRUE(broken.TaxTypeList.empty());
+  EXPECT_FALSE(broken.TaxItemList.empty()) << "the other lists still load";
+}
+
+TEST(Dictionaries, CodeLookupsTakeTheLastOrFirstMatch) {
+  Dictionaries d;
+  d.RegisterationTypeList.records = {{"110", "国有企业", ""}, {"110", "国有企业（新）", ""}};
+  d.TaxTypeList.records = {{"03", "营业税", "", "", ""}, {"03", "later", "", "", ""}};
+  EXPECT_EQ(GetRegisterationType(d, "110"), "国有企业（新）");
+  EXPECT_EQ(GetRegisterationType(d, "999"), "");
+  EXPECT_EQ(taxTypeName(d, "03"), "营业税");
+  // A code late in a long list is found whatever other lists hold.
+  for (int i = 0; i < 500; ++i) d.TaxpayerTypeList.records.push_back({std::to_string(i), "t"});
+  d.TaxpayerTypeList.records.push_back({"X", "外资"});
+  d.TaxpayerStatusList.records = {{"X", "正常"}};
+  EXPECT_EQ(GetTaxpayerType(d, "X"), "外资");
+}
+
+TEST(Dictionaries, SelectionLists) {
+  Dictionaries d;
+  d.TaxItemList.records = {{"0301", "交通", "03"}, {"0302", "建筑", "03"}, {"1201", "合同", "12"},
+                           {"0801", "原油", "08"}, {"9901", "无税种", ""}};
+  d.ArticleItemList.records = {article("030101", "0301", "0.03", "1"),
+                               article("030102", "0301", "0.03", "1"),
+                               article("030201", "0302", "0.03", "1"),
+                               article("110001", "1101", "0.012", "1"),
+                               article("110002", "1101", "0.12", "1"),
+                               article("510101", "5101", "0.22", "1"),
+                               article("510102", "5101", "0.08", "1")};
+  d.LevyTaxZBFMapList.records = {{"1", "03", "0302", "030102", ""}};
+  d.SocLevyTaxZBFMapList.records = {{"1", "51", "", "510102", ""}};
+  d.DerateTaxItemList.records = {{"D1", "减免", "", "04", ""}, {"D2", "通用", "", "", ""},
+                                 {"D3", "印花", "", "12", ""}};
+  d.TaxTypeList.records = {{"51", "养老", "", "4", ""}, {"52", "失业", "", "4", ""},
+                           {"03", "营业税", "", "", ""}};
+  d.LevyAuthDetailList.records.resize(2);
+  d.LevyAuthDetailList.records[0].TaxTypeCode = "51";
+  d.LevyAuthDetailList.records[0].SocCode = "S51";
+  d.LevyAuthDetailList.records[1].TaxTypeCode = "03";
+
+  auto codes = [](const auto& list, auto member) {
+    std::vector<std::string> out;
+    for (auto* r : list) out.push_back(r->*member);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(codes(listTaxItems(d, "SB001"), &RTaxItem::TaxItemCode), (V{"0301"}));
+  EXPECT_EQ(codes(listTaxItems(d, "SB004"), &RTaxItem::TaxItemCode), (V{"1201"}));
+  EXPECT_EQ(codes(listTaxItems(d, "SB002"), &RTaxItem::TaxItemCode), (V{"9901"}))
+      << "other returns match only items without a tax type";
+  EXPECT_EQ(codes(listArticleItems(d, "SB001", ""), &RArticleItem::ArticleItemCode),
+            (V{"030101", "030201"}));
+  EXPECT_EQ(codes(listArticleItems(d, "SB001", "0301"), &RArticleItem::ArticleItemCode),
+            (V{"030101"}));
+  EXPECT_EQ(codes(listArticleItems(d, "SB0091", "0301"), &RArticleItem::ArticleItemCode),
+            (V{"110001"}));
+  EXPECT_EQ(codes(listDerateTaxItems(d, "SB005"), &RDerateTaxItem::DerateTaxItemCode), (V{"D2"}));
+  EXPECT_EQ(codes(listDerateTaxItems(d, "SB004"), &RDerateTaxItem::DerateTaxItemCode), (V{"D3"}));
+  EXPECT_EQ(codes(listSocialFeeTypes(d), &RTaxType::TaxTypeCode), (V{"51"}));
+  EXPECT_EQ(codes(listSocialArticleItems(d, "51"), &RArticleItem::ArticleItemCode), (V{"510101"}));
+  EXPECT_EQ(getSocCode(d, "51"), "S51");
+  EXPECT_EQ(getSocCode(d, "52"), std::nullopt);
+  EXPECT_EQ(getArticleItemRatePercent(d, "110001"), "1.2");
+  EXPECT_EQ(getArticleItemRatePercent(d, "nope"), std::nullopt);
+}
+
+TEST(Dictionaries, RatesByCalculateType) {
+  Dictionaries d;
+  d.ArticleItemList.records = {article("030101", "0301", "0.05", "1"),
+                               article("080101", "0801", "3", "2"),
+                               article("070101", "0701", "", "3"),
+                               article("070201", "0702", "", "5"),
+                               article("070301", "0703", "", "6"),
+                               article("079901", "0799", "", "3")};
+  d.TaxCalculateFormulaList.records = {
+      band("070101", "800", "0", "500", "0.05", "0"),
+      band("070101", "800", "500", "2000", "0.1", "25"),
+      band("0702", "0", "0", "1000", "0.03", "0"),       // keyed by the first four characters
+      band("0702", "0", "1000", "5000", "0.1", "105"),
+      band("070301", "0", "0", "3000", "0.03", "0"),
+      band("070301", "0", "3000", "12000", "0.1", "210"),
+  };
+  struct Case {
+    const char* code;
+    const char* amount;
+    const char* divisor;
+    std::optional<std::string> rate;
+    std::optional<std::string> quick;
+  } cases[] = {
+      {"030101", "100", "1", "5", "0"},
+      {"080101", "100", "1", "3", "0"},
+      {"070101", "1000", "1", "5", "0"},     // base 200 lies in 0-500
+      {"070101", "1300", "1", "10", "25"},   // base 500 equals LevelEnd: the next band
+      {"070101", "3000", "1", std::nullopt, std::nullopt},  // base 2200: no band
+      {"070201", "2000", "2", "10", "105"},  // 2000 / 2 = 1000: bands keyed by "0702"
+      {"070301", "48000", "2", "3", "0"},    // 48000 / 12 / 2 = 2000
+      {"nope", "1", "1", std::nullopt, std::nullopt},
+      {"079901", "1", "1", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(getTaxRate(d, c.code, c.amount, c.divisor), c.rate) << c.code << " " << c.amount;
+    EXPECT_EQ(getQuickDeduction(d, c.code, c.amount, c.divisor), c.quick) << c.code;
+  }
+}
+
+TEST(Dictionaries, RateLookupsRefuseBadNumbers) {
+  Dictionaries d;
+  d.ArticleItemList.records = {article("070201", "0702", "", "5"), article("070101", "0701", "", "3")};
+  d.TaxCalculateFormulaList.records = {band("0702", "0", "0", "1000", "0.03", "0"),
+                                       band("070101", "x", "0", "1000", "0.03", "0")};
+  try {
+    getTaxRate(d, "070201", "12元", "1");
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "“12元”不是有效的数字");
+  }
+  EXPECT_THROW(getTaxRate(d, "070201", "100", "0"), Error);
+  EXPECT_THROW(getQuickDeduction(d, "070201", "100", "0"), Error);
+  EXPECT_THROW(getTaxRate(d, "070101", "100", "1"), Error) << "a band value that is no number";
+}
+
+}  // namespace quill
