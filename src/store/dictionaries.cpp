@@ -325,11 +325,17 @@ std::string dictionaryPath(const DictionaryInfo& info, const std::string& userId
 
 Dictionaries loadDictionaries(const std::string& userId, std::vector<std::string>& errors) {
   Dictionaries d;
+  std::string folder;
+  try {
+    folder = userFolder(userId);
+  } catch (const std::exception& e) {
+    errors.push_back(e.what());  // the user's own dictionaries stay empty
+  }
   forEachList(d, [&](const auto& s, auto& list) {
     using R = typename std::remove_cvref_t<decltype(list)>::value_type;
+    if (s.userFile && folder.empty()) return;
+    const std::string path = (s.userFile ? folder : std::string("xml/ZD_Pub/")) + s.file;
     try {
-      const std::string path = s.userFile ? userFolder(userId) + s.file
-                                          : std::string("xml/ZD_Pub/") + s.file;
       list = loadDictionary<R>(path);
     } catch (const std::exception& e) {
       errors.push_back(e.what());

@@ -197,12 +197,20 @@ std::vector<const RArticleItem*> listSocialArticleItems(const Dictionaries& d,
 // SocCode of the first levy authorisation of a tax type; nullopt when none.
 std::optional<std::string> getSocCode(const Dictionaries& d, const std::string& taxTypeCode);
 // TaxRate x 100 of the first article item with that code; nullopt when none.
+// Throws quill::Error when that TaxRate is not a number.
 std::optional<std::string> getArticleItemRatePercent(const Dictionaries& d,
                                                      const std::string& articleItemCode);
 
-// ---- Rates. nullopt when no article item or band matches (the caller keeps
-// what it shows). Throws quill::Error when the amount, the divisor or a band
-// value is not a number, or a divisor needed is zero. Computed exactly.
+// ---- Rates, for an article item's CalculateType: "1" its TaxRate x 100
+// (a fraction shown in percent), "2" its TaxRate text unchanged (a fixed
+// amount), "3", "5", "6" the band of TaxCalculateFormula (keyed by the article
+// item code or its first four characters) holding the base amount - LevyPoint,
+// amount / divisor or amount / 12 / divisor: the band's TaxRate x 100 (the
+// last matching band), or for the quick deduction its QuickDeduction (the
+// first matching band; "0" for types "1" and "2").
+// nullopt when no article item or band matches (the caller keeps what it
+// shows). Throws quill::Error when the amount, the divisor or a band value is
+// not a number, or a divisor needed is zero. Computed exactly.
 std::optional<std::string> getTaxRate(const Dictionaries& d, const std::string& articleItemCode,
                                       const std::string& amount, const std::string& divisor);
 std::optional<std::string> getQuickDeduction(const Dictionaries& d,

@@ -461,12 +461,18 @@ std::string readFile(const std::string& path) {
 
 // ---- Reader -----------------------------------------------------------------
 
+namespace {
+void readerError(void* data, xmlErrorPtr err) { collectError(data, err); }
+}  // namespace
+
 Reader::Reader(const std::string& path) : path_(path), error_(std::make_unique<FirstError>()) {
   ensureInit();
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw Error("文件“" + path + "”不存在");
   r_ = xmlReaderForFile(path.c_str(), nullptr, kParseOptions);
   if (!r_) throw Error("文件“" + path + "”无法打开");
+  // The reader's own handler: set once, not around every read.
+  xmlTextReaderSetStructuredErrorHandler(r_, readerError, error_.get());
 }
 
 Reader::~Reader() {
@@ -476,22 +482,14 @@ Reader::~Reader() {
 void Reader::fail() const { throw Error(describe(path_, *error_)); }
 
 bool Reader::read() {
-  int rc;
-  {
-    ErrorCapture capture(*error_);
-    rc = xmlTextReaderRead(r_);
-  }
+  int rc = xmlTextReaderRead(r_);
   if (rc < 0) fail();
   type_ = rc == 1 ? xmlTextReaderNodeType(r_) : 0;
   return rc == 1;
 }
 
 bool Reader::skip() {
-  int rc;
-  {
-    ErrorCapture capture(*error_);
-    rc = xmlTextReaderNext(r_);
-  }
+  int rc = xmlTextReaderNext(r_);
   if (rc < 0) fail();
   type_ = rc == 1 ? xmlTextReaderNodeType(r_) : 0;
   return rc == 1;
