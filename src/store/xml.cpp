@@ -160,7 +160,7 @@ void Node::setText(std::string_view text) {
   checkStorable(text, name());
   xmlNodeSetContent(n_, nullptr);
   if (!text.empty())
-    xmlAddChild(n_, xmlNewDocTextLen(n_->doc, X(std::string(text).c_str()),
+    xmlAddChild(n_, xmlNewDocTextLen(n_->doc, reinterpret_cast<const xmlChar*>(text.data()),
                                      static_cast<int>(text.size())));
 }
 
@@ -381,6 +381,11 @@ void Document::save(const std::string& path) const {
   if (!target.error.empty()) throw Error(target.error);
   if (rc < 0 || closed < 0) throw saveFailure(path, "无法生成 XML 内容");
   file.commit();
+}
+
+bool isValidName(std::string_view name) {
+  return !name.empty() && isStorableText(name) &&
+         xmlValidateName(X(std::string(name).c_str()), 0) == 0;
 }
 
 // ---- Files ------------------------------------------------------------------

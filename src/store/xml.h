@@ -126,6 +126,9 @@ class AtomicFile {
   bool committed_ = false;
 };
 
+// Whether a text can be the name of an element.
+bool isValidName(std::string_view name);
+
 // Writes bytes to a file atomically: a temporary file in the same folder,
 // flushed to disk, then renamed over the target.
 void writeFileAtomically(const std::string& path, std::string_view bytes);

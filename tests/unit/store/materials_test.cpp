@@ -1,0 +1,334 @@
+#include "store/materials.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/error.h"
+#include "store/guid.h"
+#include "store/xml.h"
+#include "support/program_folder.h"
+
+namespace quill {
+
+namespace fs = std::filesystem;
+using testing::ProgramFolder;
+
+namespace {
+
+// Every dictionary present with a version, and levy terms for the business tax
+// and for returns without a tax type (as the house tax returns look them up).
+Dictionaries completeDictionaries() {
+  Dictionaries d;
+  auto stamp = [](auto& list, const char* name) { list.version = RVersionRecord{name, "v1"}; };
+  stamp(d.TaxpayerBasicInfoList, "TaxpayerBasicInfos");
+  stamp(d.LevyAuthInfoList, "LevyAuthInfos");
+  stamp(d.LevyAuthDetailList, "LevyAuthDetails");
+  stamp(d.BankInfoList, "BankInfos");
+  stamp(d.TaxItemList, "TaxItems");
+  stamp(d.DerateTaxItemList, "DerateTaxItems");
+  stamp(d.ArticleItemList, "ArticleItems");
+  stamp(d.TaxCalculateFormulaList, "TaxCalculateFormulas");
+  stamp(d.PubBankInfoList, "PubBankInfos");
+  stamp(d.PubBankTypeList, "PubBankTypes");
+  stamp(d.GbTradeList, "GbTrades");
+  stamp(d.LvyCustomTermList, "LvyCustomTerms");
+  stamp(d.NationSpecList, "NationSpecs");
+  stamp(d.TaxTypeList, "TaxTypes");
+  stamp(d.LevyTaxZBFMapList, "LevyTaxZBFMaps");
+  stamp(d.ManageTradeList, "ManageTrades");
+  stamp(d.RegisterationTypeList, "RegisterationTypes");
+  stamp(d.SocLevyTaxZBFMapList, "SocLevyTaxZBFMaps");
+  stamp(d.SocTaxpayerFlagList, "SocTaxpayerFlags");
+  stamp(d.TaxpayerStatusList, "TaxpayerStatuses");
+  stamp(d.TaxpayerTypeList, "TaxpayerTypes");
+  stamp(d.LevyTypeList, "LevyTypes");
+  d.GSTradeCodeList.records.push_back({"1", "无版本的字典"});  // a list without a version record
+  RLevyAuthDetail auth;
+  auth.TaxTypeCode = "03";
+  auth.CostomTermCode = "M";
+  d.LevyAuthDetailList.records = {auth};
+  d.LvyCustomTermList.records = {
+      {"1", "2007-01-01", "2007-01-31", "2007-02-15", "2007-02-20", "03", "M", ""},
+      {"2", "2007-01-01", "2007-01-31", "2007-02-10", "2007-02-12", "", "", ""},
+  };
+  return d;
+}
+
+RSimpleInfo entryFor(const MaterialLayout& layout) {
+  RSimpleInfo i;
+  i.MaterialId = newMaterialId();
+  i.DataClassCode = layout.dataClass;
+  i.MaterialTypeCode = layout.code;
+  i.MaterialTypeName = "名称";
+  i.TaxTermBegin = "2007-01-01";
+  i.TaxTermEnd = "2007-01-31";
+  i.TaxFinal = "1234.50";
+  i.TaxStutasCode = "1";
+  i.TaxStutasName = "已录入";
+  i.UserId = "u1";
+  i.BankCode = "102";
+  i.BankAccount = "6222";
+  i.DeclareDate = "2007-02-05";
+  return i;
+}
+
+Record filled(const RecordLayout& layout, const std::string& tag) {
+  Record r(layout);
+  for (size_t i = 0; i < layout.fields.size(); ++i)
+    r.at(i) = layout.fields[i] + tag + "：税€<&>";  // Chinese, a character outside GB2312, markup
+  return r;
+}
+
+// A content with every main field filled and, unless `empty`, two rows per detail table.
+MaterialContent contentFor(const MaterialLayout& layout, bool empty) {
+  MaterialContent c = emptyContent(layout);
+  for (size_t b = 0; b < layout.blocks.size(); ++b) {
+    if (layout.blocks[b].main) c.tables[b].main = filled(*layout.blocks[b].main, "");
+    if (empty) continue;
+    for (size_t d = 0; d < layout.blocks[b].details.size(); ++d)
+      for (int row = 0; row < 2; ++row)
+        c.tables[b].details[d].push_back(
+            filled(*layout.blocks[b].details[d].row, std::to_string(d) + "-" + std::to_string(row)));
+  }
+  return c;
+}
+
+std::vector<std::string> childNames(xml::Node n) {
+  std::vector<std::string> out;
+  for (xml::Node c : n.children()) out.push_back(c.name());
+  return out;
+}
+
+class Materials : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory("xml/u1");
+    createUserIndex("u1");
+  }
+  ProgramFolder folder_;
+  Dictionaries dicts_ = completeDictionaries();
+};
+
+}  // namespace
+
+TEST_F(Materials, EveryTypeReadsBackWhatWasWritten) {
+  for (const MaterialLayout* layout : materialLayouts())
+    for (bool empty : {false, true}) {
+      SCOPED_TRACE(layout->code + (empty ? " without rows" : " with rows"));
+      RSimpleInfo entry = entryFor(*layout);
+      MaterialContent content = contentFor(*layout, empty);
+      auto fileName = saveMaterial(content, entry, dicts_);
+      ASSERT_TRUE(fileName);
+      EXPECT_TRUE(fileName->starts_with(layout->code + "2007010120070131"));
+      auto back = readMaterial(*fileName, "u1", layout->dataClass, layout->code);
+      ASSERT_TRUE(back);
+      EXPECT_EQ(*back, content);
+      xml::Document doc = xml::Document::load("xml/u1/" + *fileName);
+      EXPECT_EQ(doc.encoding(), "GB2312");
+      EXPECT_EQ(doc.root().name(), layout->code);
+      EXPECT_EQ(childNames(doc.root()),
+                (std::vector<std::string>{"version", "Abstract", "UploadDataContent"}));
+    }
+}
+
+TEST_F(Materials, ReturnFileFollowsItsLayout) {
+  const MaterialLayout& sb001 = *materialLayout("01", "SB001");
+  RSimpleInfo entry = entryFor(sb001);
+  MaterialContent content = contentFor(sb001, true);
+  Record row(recordLayout("RSB001Detail_1"));
+  for (int i = 0; i < 14; ++i) row.at(static_cast<size_t>(i)) = "v" + std::to_string(i);
+  row["Item_0"] = "0301";
+  content.tables[0].details[0].push_back(row);
+  auto fileName = saveMaterial(content, entry, dicts_);
+  ASSERT_TRUE(fileName);
+  xml::Document doc = xml::Document::load("xml/u1/" + *fileName);
+  xml::Node root = doc.root();
+
+  xml::Node version = root.child("version");
+  EXPECT_EQ(version.childText("self"), "1");
+  std::vector<std::string> versionNames = childNames(version);
+  ASSERT_EQ(versionNames.size(), 24u);
+  EXPECT_EQ(versionNames[1], "TaxpayerBasicInfos");
+  EXPECT_EQ(versionNames[23], "ZD_GSTradeCode") << "a dictionary without a name of its own";
+
+  xml::Node abstract = root.child("Abstract");
+  EXPECT_EQ(childNames(abstract.child("MainTable")),
+            (std::vector<std::string>{"DataClassCode", "MaterialTypeCode", "MaterialId", "UserId",
+                                      "TaxRegCode", "BankCode", "BankAccount"}));
+  xml::Node line = abstract.child("DetailTable").child("Detail");
+  EXPECT_EQ(childNames(line),
+            (std::vector<std::string>{"Declareterm", "TaxTermBegin", "TaxTermEnd", "PaymentTerm",
+                                      "TaxTypeCode", "TaxItemCode", "ArticleItemCode", "TaxBasis",
+                                      "TaxationNum", "TaxRate", "TaxDue", "TaxDeduct",
+                                      "DerateReasonCode", "DerateTaxItemCode", "TaxReduce",
+                                      "TaxFinal"}));
+  std::vector<std::string> values;
+  for (xml::Node c : line.children()) values.push_back(c.text());
+  EXPECT_EQ(values, (std::vector<std::string>{"2007-02-15", "2007-01-01", "2007-01-31",
+                                              "2007-02-20", "03", "0301", "v1", "v4", "", "v8",
+                                              "v9", "v11", "", "v13", "v10", "v12"}));
+
+  xml::Node upload = root.child("UploadDataContent");
+  EXPECT_EQ(childNames(upload),
+            (std::vector<std::string>{"MainTable", "DetailTable_1", "DetailTable_2"}));
+  EXPECT_EQ(childNames(upload.child("MainTable")),
+            (std::vector<std::string>{"TaxTermBegin", "TaxTermEnd", "DeclareDate", "TaxRegCode",
+                                      "TaxpayerName", "TaxpayerId", "DeclareTypeCode",
+                                      "LevyMethodCode", "PayMode", "BankAccount", "Taxpayer_1",
+                                      "Taxpayer_2", "Taxpayer_3", "Authorize_1", "Authorize_2",
+                                      "Authorize_3", "Authorize_4", "Authorize_5", "Agent_1",
+                                      "Agent_2", "Agent_3", "Check"}));
+  EXPECT_EQ(childNames(upload.child("DetailTable_1").child("Detail")).size(), 14u);
+  EXPECT_TRUE(upload.child("DetailTable_2").children().empty()) << "an empty table is still written";
+}
+
+TEST_F(Materials, SummaryOddities) {
+  // SB013: its own root, the house tax layout, deadlines of the SB009 code
+  // (which has no tax type), and line codes carried by the records only.
+  RSimpleInfo entry = entryFor(*materialLayout("01", "SB013"));
+  MaterialContent content = contentFor(*materialLayout("01", "SB013"), true);
+  Record value(recordLayout("RSB009Detail_1"));
+  value["ArticleItemCode"] = "290101";
+  value["TaxTypeCode"] = "29";
+  value["Item_2"] = "1000";
+  content.tables[0].details[0].push_back(value);
+  auto fileName = saveMaterial(content, entry, dicts_);
+  xml::Document doc = xml::Document::load("xml/u1/" + *fileName);
+  EXPECT_EQ(doc.root().name(), "SB013");
+  xml::Node line = doc.root().child("Abstract").child("DetailTable").child("Detail");
+  EXPECT_EQ(line.childText("Declareterm"), "2007-02-10");
+  EXPECT_EQ(line.childText("ArticleItemCode"), "290101");
+  EXPECT_EQ(line.childText("TaxTypeCode"), "29");
+  EXPECT_EQ(line.childText("TaxBasis"), "1000");
+  EXPECT_FALSE(doc.root().child("UploadDataContent").child("DetailTable_1").child("Detail").child(
+      "Item_11"))
+      << "the codes are not part of the content";
+
+  // SB005: one line from the article item and the numbered rows; the last row of a number wins.
+  const MaterialLayout& sb005 = *materialLayout("01", "SB005");
+  MaterialContent prepay = contentFor(sb005, true);
+  (*prepay.tables[0].main)["ArticleItem"] = "040101";
+  for (auto [line, value] : {std::pair{"7", "100"}, {"8", "25"}, {"9", "25.00"}, {"9", "26.00"},
+                             {"12", "26.00"}}) {
+    Record row(recordLayout("RSB005Detail_1"));
+    row["Line"] = line;
+    row["Item_0"] = value;
+    prepay.tables[0].details[0].push_back(row);
+  }
+  fileName = saveMaterial(prepay, entryFor(sb005), dicts_);
+  doc = xml::Document::load("xml/u1/" + *fileName);
+  auto lines = doc.root().child("Abstract").child("DetailTable").children();
+  ASSERT_EQ(lines.size(), 1u);
+  std::vector<std::string> values;
+  for (xml::Node c : lines[0].children()) values.push_back(c.text());
+  EXPECT_EQ(std::vector<std::string>(values.begin() + 4, values.end()),
+            (std::vector<std::string>{"04", "0401", "040101", "100", "", "25", "26.00", "", "", "",
+                                      "", "26.00"}));
+
+  // Flat summaries: TaxPay and the main record's taxpayer code.
+  const MaterialLayout& shb = *materialLayout("04", "SHB01");
+  fileName = saveMaterial(contentFor(shb, true), entryFor(shb), dicts_);
+  doc = xml::Document::load("xml/u1/" + *fileName);
+  EXPECT_EQ(childNames(doc.root().child("Abstract")),
+            (std::vector<std::string>{"DataClassCode", "MaterialTypeCode", "MaterialId", "UserId",
+                                      "TaxTermBegin", "TaxTermEnd", "TaxPay", "BankCode",
+                                      "BankAccount", "TaxRegCode"}));
+  EXPECT_EQ(doc.root().child("Abstract").childText("TaxRegCode"), "TaxRegCode：税€<&>");
+}
+
+TEST_F(Materials, AnnualReturnTablesAreFoundByTheirExactNumber) {
+  const MaterialLayout& sb016 = *materialLayout("01", "SB016");
+  auto fileName = saveMaterial(contentFor(sb016, true), entryFor(sb016), dicts_);
+  xml::Document doc = xml::Document::load("xml/u1/" + *fileName);
+  std::vector<std::string> numbers;
+  for (xml::Node t : doc.root().child("UploadDataContent").children()) {
+    EXPECT_EQ(t.name(), "Table");
+    numbers.push_back(t.attribute("Table"));
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
+  xml::Node four = doc.root().child("UploadDataContent").children()[3];
+  EXPECT_EQ(childNames(four), (std::vector<std::string>{"DetailTable_1", "DetailTable_2", "DetailTable_3"}));
+
+  // A hand-made file: tables 10 and 11 before table 1, table 2 missing.
+  ProgramFolder::write("xml/u1/hand.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<SB016><UploadDataContent>
+  <Table Table="10"><Remark>十</Remark><DetailTable_1/></Table>
+  <Table Table="11"><DetailTable_1><Detail><Line>1</Line></Detail></DetailTable_1></Table>
+  <Table Table="1"><MainTable><TaxRegCode>T1</TaxRegCode></MainTable>
+    <DetailTable_1><Detail><Line>3</Line><Money>9.00</Money></Detail></DetailTable_1></Table>
+</UploadDataContent></SB016>)");
+  auto back = readMaterial("hand.xml", "u1", "01", "SB016");
+  ASSERT_TRUE(back);
+  EXPECT_EQ((*back->tables[0].main)["TaxRegCode"], "T1");
+  ASSERT_EQ(back->tables[0].details[0].size(), 1u);
+  EXPECT_EQ(back->tables[0].details[0][0]["Money"], "9.00");
+  EXPECT_EQ((*back->tables[9].main)["Remark"], "十");
+  EXPECT_EQ(back->tables[10].details[0].size(), 1u);
+  EXPECT_EQ((*back->tables[1].main)["Remark"], "") << "a missing table reads empty";
+}
+
+TEST_F(Materials, ResaveRaisesSelfAndTheIndexTogether) {
+  const MaterialLayout& cw = *materialLayout("02", "CW003");
+  RSimpleInfo entry = entryFor(cw);
+  MaterialContent content = contentFor(cw, false);
+  std::string first = *saveMaterial(content, entry, dicts_);
+  (*content.tables[0].main)["Charge"] = "改过";
+  std::string second = *saveMaterial(content, entry, dicts_);
+  EXPECT_EQ(first, second);
+  xml::Document doc = xml::Document::load("xml/u1/" + second);
+  EXPECT_EQ(doc.root().child("version").childText("self"), "2");
+  EXPECT_EQ(searchIndex("u1", "02", "", "", "CW003", "")[0].Version, "2");
+  EXPECT_EQ((*readMaterial(second, "u1", "02", "CW003")->tables[0].main)["Charge"], "改过");
+}
+
+TEST_F(Materials, OlderFilesAndBadFiles) {
+  // An older file: elements missing, the house tax line codes in Item_11..13.
+  ProgramFolder::write("xml/u1/old.xml", R"(<SB009><UploadDataContent>
+    <MainTable><TaxRegCode>T</TaxRegCode></MainTable>
+    <DetailTable_1><Detail><Item_0>a</Item_0><Item_11>11</Item_11><Item_13>110001</Item_13></Detail></DetailTable_1>
+    </UploadDataContent></SB009>)");
+  auto old = readMaterial("old.xml", "u1", "01", "SB009");
+  ASSERT_TRUE(old);
+  EXPECT_EQ((*old->tables[0].main)["TaxRegCode"], "T");
+  EXPECT_EQ((*old->tables[0].main)["Check"], "");
+  const Record& row = old->tables[0].details[0].at(0);
+  EXPECT_EQ(row["Item_0"], "a");
+  EXPECT_EQ(row["Item_10"], "");
+  EXPECT_EQ(row["TaxTypeCode"], "11");
+  EXPECT_EQ(row["ArticleItemCode"], "110001");
+  EXPECT_TRUE(old->tables[0].details[1].empty());
+
+  ProgramFolder::write("xml/u1/bad.xml", "<SB001><UploadDataContent>\n</SB001>");
+  ProgramFolder::write("xml/u1/other.xml", "<SB002/>");
+  for (const char* name : {"bad.xml", "other.xml", "missing.xml"}) {
+    try {
+      readMaterial(name, "u1", "01", "SB001");
+      ADD_FAILURE() << name;
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(readMaterial("../INFO_LOGIN.xml", "u1", "01", "SB001"), Error);
+}
+
+TEST_F(Materials, NothingIsWrittenForUnsupportedOrUnfitSaves) {
+  const std::string index = ProgramFolder::read("xml/u1/INFO.xml");
+  const MaterialLayout& sb001 = *materialLayout("01", "SB001");
+  RSimpleInfo entry = entryFor(sb001);
+  entry.DataClassCode = "02";
+  EXPECT_EQ(saveMaterial(contentFor(sb001, true), entry, dicts_), std::nullopt);
+  EXPECT_EQ(readMaterial("x.xml", "u1", "04", "SB001"), std::nullopt);
+  EXPECT_EQ(materialLayout("01", "SB012"), nullptr);
+
+  EXPECT_THROW(saveMaterial(contentFor(sb001, true), entryFor(sb001), Dictionaries{}), Error)
+      << "incomplete dictionaries";
+  MaterialContent wrong = contentFor(sb001, true);
+  wrong.tables[0].details[0].push_back(Record(recordLayout("RSB002Detail_1")));
+  EXPECT_THROW(saveMaterial(wrong, entryFor(sb001), dicts_), Error);
+  EXPECT_EQ(ProgramFolder::read("xml/u1/INFO.xml"), index);
+  EXPECT_EQ(std::distance(fs::directory_iterator("xml/u1"), fs::directory_iterator()), 1);
+  EXPECT_THROW(Record(recordLayout("RSB001Main"))["NoSuchField"], Error);
+}
+
+}  // namespace quill
