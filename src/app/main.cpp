@@ -5,6 +5,7 @@
 
 #include "app/login_form.h"
 #include "app/main_form.h"
+#include "base/dates.h"
 #include "ui/qt_operator.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
   QDir::setCurrent(QCoreApplication::applicationDirPath());
 
   quill::QtOperator op;
-  quill::TmainForm mainForm;
+  const quill::SystemClock clock;
+  quill::TmainForm mainForm(op, clock);
   quill::TmainLoginForm login(op, mainForm);
 
   auto terminate = [] { QCoreApplication::exit(0); };

@@ -1,15 +1,21 @@
 #include "app/main_form.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScreen>
 
+#include "base/error.h"
+#include "queries/taxpayer_info_forms.h"
+#include "store/dictionaries.h"
 #include "ui/picture.h"
+#include "ui/working_form.h"
 
 namespace quill {
 
@@ -20,13 +26,49 @@ QLineEdit* hiddenField(QWidget* parent, const char* name) {
   e->hide();
   return e;
 }
+
+// Section buttons from top to bottom, with their places in the left panel.
+constexpr struct {
+  int section;
+  int top;
+} kSectionSlots[] = {{1, 2}, {4, 51}, {3, 101}, {2, 151}, {5, 201}, {6, 251}};
+// One-pixel lines in the gaps between them and below the last; menu1 and menu4 touch.
+constexpr int kBevels[] = {100, 150, 200, 250, 300};
+
+// Function buttons in the dock panel: three to a row.
+constexpr int kTileWidth = 160, kTileHeight = 120, kTilesPerRow = 3;
+constexpr int kTileLeft = 40, kTileGapX = 40, kTileTop = 38, kTileGapY = 37;
+
+constexpr void (TmainForm::*kMenuClicks[])() = {
+    &TmainForm::menu1Click, &TmainForm::menu2Click, &TmainForm::menu3Click,
+    &TmainForm::menu4Click, &TmainForm::menu5Click, &TmainForm::menu6Click};
+constexpr void (TmainForm::*kButtonClicks[])() = {
+    &TmainForm::button1Click, &TmainForm::button2Click, &TmainForm::button3Click,
+    &TmainForm::button4Click, &TmainForm::button5Click, &TmainForm::button6Click,
+    &TmainForm::button7Click};
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Loads a picture; false when the file cannot be read as one.
+bool loadInto(Picture* picture, const std::string& path) { return picture->load(qs(path)); }
+
+// Loads a picture or throws naming the file.
+void loadOrThrow(Picture* picture, const std::string& path) {
+  if (!loadInto(picture, path)) throw Error("无法读取图片文件 " + path);
+}
 }  // namespace
 
-TmainForm::TmainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+TmainForm::TmainForm(Operator& op, const Clock& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), op_(op), clock_(clock) {
   setObjectName("mainForm");
   setWindowTitle(QStringLiteral("Quillmere"));
   setFixedSize(800, 600);
-  setStyleSheet(QStringLiteral("TmainForm { background: #f3f6fa; }"));
+  // The ground by palette, so that docked forms, which fill their background,
+  // inherit it.
+  QPalette ground = palette();
+  ground.setColor(QPalette::Window, QColor(0xf3, 0xf6, 0xfa));
+  setPalette(ground);
+  setAutoFillBackground(true);
 
   auto* banner = new Picture(this);
   banner->setObjectName("Image1");
@@ -37,21 +79,31 @@ TmainForm::TmainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
   minimise->setObjectName("Image2");
   minimise->setGeometry(3, 3, 18, 18);
   minimise->load("images/minimize.jpg");
-  connect(minimise, &Picture::clicked, this, [this] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) w->showMinimized();
-  });
+  connect(minimise, &Picture::clicked, this, &TmainForm::Image2Click);
 
   auto* close = new Picture(banner, true);
   close->setObjectName("Image3");
   close->setGeometry(779, 3, 18, 18);
   close->load("images/close.jpg");
-  connect(close, &Picture::clicked, this, &TmainForm::terminateRequested);
+  connect(close, &Picture::clicked, this, &TmainForm::Image3Click);
 
   auto* panel2 = new QFrame(this);
   panel2->setObjectName("Panel2");
   panel2->setGeometry(0, 77, 152, 523);
   panel2->setStyleSheet(QStringLiteral("#Panel2 { background: #e4ebf3; border-right: 1px solid #c5d1de; }"));
+
+  for (const auto& slot : kSectionSlots) {
+    auto* menu = new Picture(panel2, true);
+    menu->setObjectName(nav::section(slot.section).button);
+    menu->setGeometry(1, slot.top, 149, 49);
+    connect(menu, &Picture::clicked, this, kMenuClicks[slot.section - 1]);
+    menus_[slot.section] = menu;
+  }
+  for (int y : kBevels) {
+    auto* bevel = new QFrame(panel2);
+    bevel->setGeometry(1, y, 149, 1);
+    bevel->setStyleSheet(QStringLiteral("background: #b7c4d3;"));
+  }
 
   LUserId_ = new QLabel(panel2);
   LUserId_->setObjectName("LUserId");
@@ -67,7 +119,28 @@ TmainForm::TmainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
   showPanel_ = new QWidget(this);
   showPanel_->setObjectName("showPanel");
-  showPanel_->setGeometry(156, 83, 640, 510);
+  showPanel_->setGeometry(156, 83, WorkingForm::kWidth, WorkingForm::kHeight);
+  showPanel_->setFixedSize(WorkingForm::kWidth, WorkingForm::kHeight);
+  for (int i = 1; i <= nav::kButtonCount; ++i) {
+    auto* button = new Picture(showPanel_, true);
+    button->setObjectName(qs(nav::buttonName(i)));
+    const int row = (i - 1) / kTilesPerRow, column = (i - 1) % kTilesPerRow;
+    button->setGeometry(kTileLeft + column * (kTileWidth + kTileGapX),
+                        kTileTop + row * (kTileHeight + kTileGapY), kTileWidth, kTileHeight);
+    connect(button, &Picture::clicked, this, kButtonClicks[i - 1]);
+    buttons_[i] = button;
+  }
+
+  FormCreate();
+}
+
+// Section 1 comes up active. The pictures are loaded quietly here, as the
+// banner's are: the window is made before anyone could be told.
+void TmainForm::FormCreate() {
+  ActiveSection_ = 1;
+  for (int s = 1; s <= nav::kSectionCount; ++s) loadInto(menus_[s], nav::sectionPicture(s, false));
+  loadInto(menus_[1], nav::sectionPicture(1, true));
+  layOutButtons(false);
 }
 
 namespace {
@@ -100,7 +173,117 @@ void TmainForm::openModal() {
   show();
   raise();
   activateWindow();
+  FormShow();
 }
+
+void TmainForm::FormShow() {
+  // The window paints before the dictionaries are read.
+  QCoreApplication::processEvents();
+  guarded(op_, [&] {
+    std::vector<std::string> errors;
+    session_.dictionaries = loadDictionaries(session_.UserID, errors);
+    for (const std::string& e : errors) op_.errorReport(e);
+    apply(nav::dictionaryRestriction(session_.dictionaries.complete()));
+  });
+}
+
+void TmainForm::reloadDictionaries() { FormShow(); }
+
+void TmainForm::unlockAfterSync() {
+  apply(nav::unlockAfterSync());
+  FormShow();
+}
+
+void TmainForm::apply(const std::vector<nav::Enablement>& changes) {
+  for (const nav::Enablement& c : changes)
+    if (auto* w = findChild<QWidget*>(qs(c.widget))) w->setEnabled(c.enabled);
+}
+
+void TmainForm::SwitchSection(int newSection, int previousSection) {
+  loadOrThrow(menus_[nav::section(previousSection).number], nav::sectionPicture(previousSection, false));
+  loadOrThrow(menus_[nav::section(newSection).number], nav::sectionPicture(newSection, true));
+}
+
+// A section change leaves docked forms where they are: the buttons change
+// beneath them.
+void TmainForm::sectionPress(int section) {
+  guarded(op_, [&] {
+    SwitchSection(section, ActiveSection_);
+    ActiveSection_ = section;
+    layOutButtons(true);
+  });
+}
+
+void TmainForm::layOutButtons(bool strict) {
+  const int count = nav::section(ActiveSection_).buttons;
+  for (int i = 1; i <= count; ++i) {
+    buttons_[i]->setEnabled(true);
+    const std::string picture = nav::buttonPicture(ActiveSection_, i);
+    if (strict)
+      loadOrThrow(buttons_[i], picture);
+    else
+      loadInto(buttons_[i], picture);
+    buttons_[i]->show();
+  }
+  for (int i = count + 1; i <= nav::kButtonCount; ++i) {
+    buttons_[i]->hide();
+    buttons_[i]->setEnabled(false);
+  }
+}
+
+void TmainForm::buttonPress(int button) {
+  guarded(op_, [&] {
+    const auto to = nav::destination(ActiveSection_, button);
+    if (!to) return;
+    switch (to->opening) {
+      case nav::Opening::Modal:
+        runDialog(to->form);
+        break;
+      case nav::Opening::Docked:
+        if (WorkingForm* form = createWorkingForm(to->form)) dock(form);
+        break;
+    }
+  });
+}
+
+// Forms are added here as they are written; the others open nothing yet.
+WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
+  const FormContext context{session_, op_, clock_};
+  switch (form) {
+    case nav::Form::TTaxpayerInfoForm:
+      return new TTaxpayerInfoForm(context, showPanel_);
+    case nav::Form::TSearchAuthInfoForm:
+      return new TSearchAuthInfoForm(context, showPanel_);
+    case nav::Form::TBankInfoForm:
+      return new TBankInfoForm(context, showPanel_);
+    default:
+      return nullptr;
+  }
+}
+
+void TmainForm::runDialog(nav::Form form) {
+  switch (form) {
+    // TChangePwdForm: the password dialog goes here.
+    default:
+      break;
+  }
+}
+
+// Each press docks a new instance on top; a closed form frees itself and
+// reveals what lies beneath.
+void TmainForm::dock(WorkingForm* form) {
+  form->setAutoFillBackground(true);
+  form->setGeometry(0, 0, WorkingForm::kWidth, WorkingForm::kHeight);
+  form->show();
+  form->raise();
+}
+
+void TmainForm::Image2Click() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) w->showMinimized();
+}
+
+void TmainForm::Image3Click() { emit terminateRequested(); }
 
 // The main window is left only through its close picture, which ends the program.
 void TmainForm::closeEvent(QCloseEvent* event) { event->ignore(); }

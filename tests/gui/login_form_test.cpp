@@ -44,7 +44,8 @@ class LoginFormTest : public QObject {
   void layoutAndKeys() {
     ProgramFolder folder;
     RecordingOperator op;
-    TmainForm main;
+    const SystemClock clock;
+    TmainForm main(op, clock);
     TmainLoginForm login(op, main);
     login.show();
     QVERIFY(QTest::qWaitForWindowExposed(&login));
@@ -66,7 +67,8 @@ class LoginFormTest : public QObject {
     ProgramFolder folder;
     QVERIFY(AddUserAccount("310101000000001", "pw", "TAX-7"));
     RecordingOperator op;
-    TmainForm main;
+    const SystemClock clock;
+    TmainForm main(op, clock);
     TmainLoginForm login(op, main);
     login.show();
     type(&login, "Edit1", "310101000000001");
@@ -88,7 +90,8 @@ class LoginFormTest : public QObject {
   void unknownUserCreatesAnAccountThroughTheDialog() {
     ProgramFolder folder;
     RecordingOperator op;
-    TmainForm main;
+    const SystemClock clock;
+    TmainForm main(op, clock);
     TmainLoginForm login(op, main);
     login.show();
     type(&login, "Edit1", "newuser");
@@ -129,7 +132,8 @@ class LoginFormTest : public QObject {
     ProgramFolder folder;
     RecordingOperator op;
     op.answers = {Answer::Cancel, Answer::Cancel, Answer::Cancel};
-    TmainForm main;
+    const SystemClock clock;
+    TmainForm main(op, clock);
     TmainLoginForm login(op, main);
     login.show();
     QSignalSpy end(&login, &TmainLoginForm::terminateRequested);
@@ -147,7 +151,8 @@ class LoginFormTest : public QObject {
     ProgramFolder folder;
     ProgramFolder::write(kLoginFile, "<LOGIN>");
     RecordingOperator op;
-    TmainForm main;
+    const SystemClock clock;
+    TmainForm main(op, clock);
     TmainLoginForm login(op, main);
     login.show();
     type(&login, "Edit1", "u");
