@@ -195,19 +195,6 @@ void forEachList(D& d, Fn&& f) {
   call(d.GSTradeCodeList);
 }
 
-// Reads the text of the element the reader stands on, leaving the reader on
-// its end (or on the element itself when it is empty).
-std::string elementText(xml::Reader& r) {
-  std::string text;
-  if (r.isEmptyElement()) return text;
-  const int depth = r.depth();
-  while (r.read()) {
-    if (r.isEndElement() && r.depth() == depth) break;
-    if (r.isText() && r.depth() == depth + 1) text.append(r.value());
-  }
-  return text;
-}
-
 }  // namespace
 
 template <class R>
@@ -233,7 +220,7 @@ DictList<R> loadDictionary(const std::string& path) {
     }
     const std::string_view name = r.name();
     if (name == "version") {
-      std::string version = elementText(r);
+      std::string version = r.elementText();
       if (!out.version) out.version = RVersionRecord{root, std::move(version)};
       have = r.read();
     } else if (name == s.recordElement) {

@@ -100,6 +100,30 @@ long long versionNumber(const std::string& text, const std::string& where) {
   return v;
 }
 
+// The text of a material file's version/self, read without loading the whole
+// file: it stands near the top. Empty when the file has none.
+std::string materialSelfVersion(const std::string& path) {
+  xml::Reader r(path);
+  bool have = r.read();
+  while (have) {
+    if (!(r.isStartElement() && r.depth() == 1)) {
+      have = r.read();
+      continue;
+    }
+    if (r.name() != "version") {
+      have = r.skip();
+      continue;
+    }
+    if (r.isEmptyElement()) return {};
+    while (r.read()) {
+      if (r.isEndElement() && r.depth() == 1) return {};
+      if (r.isStartElement() && r.depth() == 2 && r.name() == "self") return r.elementText();
+    }
+    return {};
+  }
+  return {};
+}
+
 // The version a re-saved material gets: the version in its file plus one. A
 // file that has gone missing is recreated from the index's version.
 std::string nextVersion(const std::string& folder, xml::Node entry) {
@@ -108,11 +132,8 @@ std::string nextVersion(const std::string& folder, xml::Node entry) {
     throw Error("文档索引中的文件名“" + fileName + "”不在用户文件夹内，已拒绝打开。");
   std::string path = folder + fileName;
   std::error_code ec;
-  if (fs::exists(path, ec)) {
-    xml::Document material = xml::Document::load(path);
-    std::string self = material.root().child("version").childText("self");
-    return std::to_string(versionNumber(self, "文件“" + path + "”") + 1);
-  }
+  if (fs::exists(path, ec))
+    return std::to_string(versionNumber(materialSelfVersion(path), "文件“" + path + "”") + 1);
   return std::to_string(versionNumber(entry.childText("Version"), "文档索引") + 1);
 }
 

@@ -519,18 +519,6 @@ void readRecord(xml::Reader& r, Record& rec) {
   }
 }
 
-// Reads the text of the element the reader stands on.
-std::string readText(xml::Reader& r) {
-  std::string text;
-  if (r.isEmptyElement()) return text;
-  const int depth = r.depth();
-  while (r.read()) {
-    if (r.isEndElement() && r.depth() == depth) break;
-    if (r.isText() && r.depth() == depth + 1) text.append(r.value());
-  }
-  return text;
-}
-
 // Reads one block whose children stand one level below the reader's element.
 void readBlock(xml::Reader& r, const BlockLayout& layout, TableContent& out) {
   if (r.isEmptyElement()) return;
@@ -541,7 +529,7 @@ void readBlock(xml::Reader& r, const BlockLayout& layout, TableContent& out) {
     const std::string_view name = r.name();
     if (layout.main && name == layout.mainElement) {
       if (layout.mainIsText)
-        out.main->at(0) = readText(r);
+        out.main->at(0) = r.elementText();
       else
         readRecord(r, *out.main);
       continue;
@@ -550,7 +538,7 @@ void readBlock(xml::Reader& r, const BlockLayout& layout, TableContent& out) {
     for (size_t d = 0; d < layout.details.size(); ++d)
       if (name == layout.details[d].element) table = d;
     if (table == layout.details.size() || r.isEmptyElement()) {
-      if (!r.isEmptyElement()) readText(r);  // skip what is not ours
+      r.skipElement();  // what is not ours
       continue;
     }
     // One record per child element of the detail table.
@@ -587,7 +575,7 @@ std::optional<MaterialContent> readMaterial(const std::string& fileName, const s
   while (r.read()) {
     if (!r.isStartElement() || r.depth() != 1) continue;
     if (r.name() != "UploadDataContent") {
-      if (!r.isEmptyElement()) readText(r);
+      r.skipElement();
       continue;
     }
     if (!blocksByAttribute) {
@@ -606,7 +594,7 @@ std::optional<MaterialContent> readMaterial(const std::string& fileName, const s
           if (layout->blocks[b].attribute == number) block = b;
       }
       if (block == layout->blocks.size()) {
-        if (!r.isEmptyElement()) readText(r);
+        r.skipElement();
         continue;
       }
       readBlock(r, layout->blocks[block], content.tables[block]);

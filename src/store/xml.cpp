@@ -526,6 +526,25 @@ std::string Reader::attribute(const char* name) const {
   return out;
 }
 
+std::string Reader::elementText() {
+  std::string text;
+  if (!isStartElement() || isEmptyElement()) return text;
+  const int start = depth();
+  while (read()) {
+    const int d = depth();
+    if (isEndElement() && d == start) break;
+    if (isText() && d == start + 1) text.append(value());
+  }
+  return text;
+}
+
+void Reader::skipElement() {
+  if (!isStartElement() || isEmptyElement()) return;
+  const int start = depth();
+  while (read())
+    if (isEndElement() && depth() == start) return;
+}
+
 std::string Reader::firstAttributeValue() const {
   xmlChar* v = xmlTextReaderGetAttributeNo(r_, 0);
   if (!v) return {};

@@ -161,6 +161,11 @@ class Reader {
   std::string_view value() const;
   std::string attribute(const char* name) const;
   std::string firstAttributeValue() const;
+  // The text of the element the reader stands on (its own text children);
+  // leaves the reader on the element's end, or on the element when it is empty.
+  std::string elementText();
+  // Moves to the end of the element the reader stands on, past its subtree.
+  void skipElement();
 
  private:
   [[noreturn]] void fail() const;
