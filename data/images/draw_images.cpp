@@ -794,7 +794,7 @@ void drawSection(QPainter &p, const Picture &pic, bool active)
 void drawTile(QPainter &p, const Picture &pic)
 {
     const QRectF all(0, 0, pic.width, pic.height);
-    p.fillRect(all, QColor(0xE6, 0xEE, 0xF4));
+    p.fillRect(all, QColor(0xF3, 0xF6, 0xFA));  // the main window's panel colour
     const QRectF card = all.adjusted(2.5, 2.5, -2.5, -2.5);
     QLinearGradient ground(card.topLeft(), card.bottomLeft());
     ground.setColorAt(0, Qt::white);

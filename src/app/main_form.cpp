@@ -211,6 +211,9 @@ void TmainForm::sectionPress(int section) {
     SwitchSection(section, ActiveSection_);
     ActiveSection_ = section;
     layOutButtons(true);
+    // Without all dictionaries section 1 keeps only its password and
+    // synchronisation buttons, however often it is pressed.
+    if (!session_.dictionaries.complete()) apply(nav::dictionaryRestriction(false));
   });
 }
 

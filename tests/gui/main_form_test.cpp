@@ -172,6 +172,8 @@ class MainFormTest : public QObject {
     press(w(menu(6)));
     QCOMPARE(w.main.activeSection(), expected == kFree ? 6 : 1);
     press(w(menu(1)));
+    // Pressing section 1 again does not bring back export and import.
+    QCOMPARE(usable(w.main), expected);
 
     // Synchronisation brings every dictionary: the window is usable again.
     Folder::writeAllDictionaries();
