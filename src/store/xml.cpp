@@ -421,6 +421,14 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::write(const char* data, size_t size) {
+  constexpr size_t kChunk = 64 * 1024;
+  buffer_.append(data, size);
+  if (buffer_.size() >= kChunk) flush();
+}
+
+void AtomicFile::flush() {
+  const char* data = buffer_.data();
+  size_t size = buffer_.size();
   while (size > 0) {
     auto n = ::write(fd_, data, static_cast<unsigned>(std::min<size_t>(size, 1 << 20)));
     if (n < 0) {
@@ -430,9 +438,11 @@ void AtomicFile::write(const char* data, size_t size) {
     data += n;
     size -= static_cast<size_t>(n);
   }
+  buffer_.clear();
 }
 
 void AtomicFile::commit() {
+  flush();
 #ifndef _WIN32
   int rc = ::fsync(fd_);
 #else

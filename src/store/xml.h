@@ -120,8 +120,10 @@ class AtomicFile {
   void commit();
 
  private:
+  void flush();
   std::string path_;
   std::string temp_;
+  std::string buffer_;  // small writes are gathered into larger ones
   int fd_ = -1;
   bool committed_ = false;
 };

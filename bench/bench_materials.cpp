@@ -1,0 +1,219 @@
+// Saving and reading large materials: a GS001 list of 10,000 persons and an
+// SB001 return of 200 rows. Saving against libxml2 building a tree of the same
+// shape and saving it; reading against libxml2's streaming reader merely
+// reading every node of the file.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlreader.h>
+#include <libxml/xmlsave.h>
+
+#include <filesystem>
+
+#include "generate.h"
+#include "ratio_reporter.h"
+#include "store/guid.h"
+#include "store/materials.h"
+
+using namespace quill;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUser = "bench";
+
+Dictionaries completeDictionaries() {
+  Dictionaries d;
+  for (size_t i = 0; i < dictionaryInfos().size(); ++i) {
+    // Each list needs a version record; the names come from the file names.
+    const std::string name = std::string(dictionaryInfos()[i].file).substr(3);
+    RVersionRecord v{name.substr(0, name.size() - 4), "20261101.1"};
+    switch (i) {
+      case 0: d.TaxpayerBasicInfoList.version = v; break;
+      case 1: d.LevyAuthInfoList.version = v; break;
+      case 2: d.LevyAuthDetailList.version = v; break;
+      case 3: d.BankInfoList.version = v; break;
+      case 4: d.TaxItemList.version = v; break;
+      case 5: d.DerateTaxItemList.version = v; break;
+      case 6: d.ArticleItemList.version = v; break;
+      case 7: d.TaxCalculateFormulaList.version = v; break;
+      case 8: d.PubBankInfoList.version = v; break;
+      case 9: d.PubBankTypeList.version = v; break;
+      case 10: d.GbTradeList.version = v; break;
+      case 11: d.LvyCustomTermList.version = v; break;
+      case 12: d.NationSpecList.version = v; break;
+      case 13: d.TaxTypeList.version = v; break;
+      case 14: d.LevyTaxZBFMapList.version = v; break;
+      case 15: d.ManageTradeList.version = v; break;
+      case 16: d.RegisterationTypeList.version = v; break;
+      case 17: d.SocLevyTaxZBFMapList.version = v; break;
+      case 18: d.SocTaxpayerFlagList.version = v; break;
+      case 19: d.TaxpayerStatusList.version = v; break;
+      case 20: d.TaxpayerTypeList.version = v; break;
+      case 21: d.LevyTypeList.version = v; break;
+      default: d.GSTradeCodeList.version = v; break;
+    }
+  }
+  return d;
+}
+
+RSimpleInfo entryFor(const char* dataClass, const char* type) {
+  RSimpleInfo i;
+  i.MaterialId = newMaterialId();
+  i.DataClassCode = dataClass;
+  i.MaterialTypeCode = type;
+  i.MaterialTypeName = "名称";
+  i.TaxTermBegin = "2026-11-01";
+  i.TaxTermEnd = "2026-11-30";
+  i.TaxFinal = "123456.78";
+  i.TaxStutasCode = "1";
+  i.TaxStutasName = "已录入";
+  i.UserId = kUser;
+  i.BankCode = "102290002016";
+  i.BankAccount = "1001234509876543210";
+  i.DeclareDate = "2026-12-10";
+  return i;
+}
+
+MaterialContent personsContent(int persons) {
+  const MaterialLayout& layout = *materialLayout("03", "GS001");
+  MaterialContent c = emptyContent(layout);
+  Record& main = *c.tables[0].main;
+  main["CorpName"] = "上海汇通信息技术有限公司";
+  main["TaxFinal"] = "123456.78";
+  static const char* const names[] = {"王建国", "李秀英", "张伟", "刘洋", "陈静", "杨帆"};
+  for (int i = 0; i < persons; ++i) {
+    Record row(*layout.blocks[0].details[0].row);
+    row["CertifNo"] = "31010419800101" + std::to_string(1000 + i % 9000);
+    row["Name"] = names[i % 6];
+    row["Nationality"] = "156";
+    row["Trade"] = "6510";
+    row["TaxItemCode"] = "0701";
+    row["Income"] = std::to_string(8000 + i % 5000) + ".00";
+    row["RatePayMoney"] = std::to_string(3000 + i % 5000) + ".00";
+    row["TaxRate"] = "0.1";
+    row["TaxDue"] = "195.00";
+    row["TaxReduce"] = "0.00";
+    row["TaxExternal"] = "0.00";
+    row["TaxFinal"] = "195.00";
+    c.tables[0].details[0].push_back(std::move(row));
+  }
+  return c;
+}
+
+MaterialContent returnContent(int rows) {
+  const MaterialLayout& layout = *materialLayout("01", "SB001");
+  MaterialContent c = emptyContent(layout);
+  (*c.tables[0].main)["TaxpayerName"] = "上海汇通信息技术有限公司";
+  for (int i = 0; i < rows; ++i) {
+    Record row(*layout.blocks[0].details[0].row);
+    for (size_t f = 0; f < layout.blocks[0].details[0].row->fields.size(); ++f)
+      row.at(f) = std::to_string(1000 + i) + ".00";
+    row["Item_0"] = "0301";
+    row["Item_1"] = "030101";
+    c.tables[0].details[0].push_back(std::move(row));
+  }
+  return c;
+}
+
+struct Case {
+  RSimpleInfo entry;
+  MaterialContent content;
+  std::string file;
+};
+
+struct Data {
+  bench::ScratchFolder folder;
+  Dictionaries dictionaries = completeDictionaries();
+  Case persons;
+  Case ret;
+  Data() {
+    fs::create_directories(std::string("xml/") + kUser);
+    createUserIndex(kUser);
+    const bool smoke = bench::smokeRun();
+    persons = {entryFor("03", "GS001"), personsContent(smoke ? 50 : 10000), ""};
+    ret = {entryFor("01", "SB001"), returnContent(smoke ? 20 : 200), ""};
+    for (Case* c : {&persons, &ret}) c->file = *saveMaterial(c->content, c->entry, dictionaries);
+  }
+};
+
+Data& data() {
+  static Data d;
+  return d;
+}
+
+// libxml2 alone builds a copy of the saved file's tree node by node and saves it.
+void rebuild(xmlDocPtr doc, xmlNodePtr from, xmlNodePtr to) {
+  for (xmlNodePtr c = from->children; c; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE) {
+      xmlNodePtr e = xmlNewDocNode(doc, nullptr, c->name, nullptr);
+      xmlAddChild(to, e);
+      rebuild(doc, c, e);
+    } else if (c->type == XML_TEXT_NODE) {
+      xmlAddChild(to, xmlNewDocText(doc, c->content));
+    }
+  }
+}
+
+void baselineSave(benchmark::State& state, const Case& c) {
+  const std::string path = std::string("xml/") + kUser + "/" + c.file;
+  xmlDocPtr shape = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+  const std::string out = path + ".baseline";
+  for (auto _ : state) {
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr root = xmlNewDocNode(doc, nullptr, xmlDocGetRootElement(shape)->name, nullptr);
+    xmlDocSetRootElement(doc, root);
+    rebuild(doc, xmlDocGetRootElement(shape), root);
+    xmlSaveFormatFileEnc(out.c_str(), doc, "GB2312", 1);
+    xmlFreeDoc(doc);
+  }
+  xmlFreeDoc(shape);
+}
+
+void baselineRead(benchmark::State& state, const Case& c) {
+  const std::string path = std::string("xml/") + kUser + "/" + c.file;
+  for (auto _ : state) {
+    xmlTextReaderPtr r = xmlReaderForFile(path.c_str(), nullptr, XML_PARSE_NONET);
+    while (xmlTextReaderRead(r) == 1) {
+    }
+    xmlFreeTextReader(r);
+  }
+}
+
+void save(benchmark::State& state, const Case& c) {
+  for (auto _ : state) benchmark::DoNotOptimize(saveMaterial(c.content, c.entry, data().dictionaries));
+}
+
+void read(benchmark::State& state, const Case& c) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        readMaterial(c.file, kUser, c.entry.DataClassCode, c.entry.MaterialTypeCode));
+}
+
+void BM_Baseline_BuildSaveGS001(benchmark::State& s) { baselineSave(s, data().persons); }
+void BM_SaveGS001(benchmark::State& s) { save(s, data().persons); }
+void BM_Baseline_StreamReadGS001(benchmark::State& s) { baselineRead(s, data().persons); }
+void BM_ReadGS001(benchmark::State& s) { read(s, data().persons); }
+void BM_Baseline_BuildSaveSB001(benchmark::State& s) { baselineSave(s, data().ret); }
+void BM_SaveSB001(benchmark::State& s) { save(s, data().ret); }
+void BM_Baseline_StreamReadSB001(benchmark::State& s) { baselineRead(s, data().ret); }
+void BM_ReadSB001(benchmark::State& s) { read(s, data().ret); }
+
+BENCHMARK(BM_Baseline_BuildSaveGS001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveGS001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_StreamReadGS001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGS001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_BuildSaveSB001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSB001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_StreamReadSB001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSB001)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::runWithRatios(argc, argv,
+                              {{"BM_SaveGS001", "BM_Baseline_BuildSaveGS001"},
+                               {"BM_ReadGS001", "BM_Baseline_StreamReadGS001"},
+                               {"BM_SaveSB001", "BM_Baseline_BuildSaveSB001"},
+                               {"BM_ReadSB001", "BM_Baseline_StreamReadSB001"}});
+}
