@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "base/error.h"
 #include "store/guid.h"
@@ -183,6 +184,108 @@ TEST_F(Materials, ReturnFileFollowsItsLayout) {
   EXPECT_TRUE(upload.child("DetailTable_2").children().empty()) << "an empty table is still written";
 }
 
+// The written elements of every type, spelled out independently of the
+// layouts: H and S stand for the common head and signature block, "A..." for
+// the block from Authorize_1, "X_a-b" for X_a to X_b.
+std::vector<std::string> expand(const std::string& spec) {
+  std::vector<std::string> out;
+  std::string item;
+  std::stringstream in(spec);
+  while (std::getline(in, item, ',')) {
+    if (item == "H") {
+      for (const char* h : {"TaxTermBegin", "TaxTermEnd", "DeclareDate", "TaxRegCode",
+                            "TaxpayerName", "TaxpayerId"})
+        out.push_back(h);
+    } else if (item == "D") {
+      for (const char* d : {"DeclareTypeCode", "LevyMethodCode", "PayMode", "BankAccount"})
+        out.push_back(d);
+    } else if (item == "S" || item == "A") {
+      if (item == "S") out.insert(out.end(), {"Taxpayer_1", "Taxpayer_2", "Taxpayer_3"});
+      for (const std::string& a : expand("Authorize_1-5,Agent_1-3,Check")) out.push_back(a);
+    } else if (auto dash = item.find('-'); dash != std::string::npos) {
+      size_t under = item.rfind('_', dash);
+      int from = std::stoi(item.substr(under + 1, dash - under - 1));
+      int to = std::stoi(item.substr(dash + 1));
+      for (int i = from; i <= to; ++i) out.push_back(item.substr(0, under + 1) + std::to_string(i));
+    } else {
+      out.push_back(item);
+    }
+  }
+  return out;
+}
+
+TEST_F(Materials, WrittenElementsMatchTheLayoutTables) {
+  const std::string house = "H,LevyManaMethod,DeclareTypeCode,LevyTypeCode,PayMode,BankAccount,S";
+  const std::string statement =
+      "TaxRegCode,TaxpayerCode,TaxpayerName,TaxTermBegin,TaxTermEnd,DeclareDate,Accountant,Finance,Corporation";
+  struct Case {
+    const char* dataClass;
+    const char* code;
+    std::string main;
+    std::vector<std::pair<const char*, std::string>> details;
+  } cases[] = {
+      {"01", "SB001", "H,D,S", {{"DetailTable_1", "Item_0-13"}, {"DetailTable_2", "Item_0-10"}}},
+      {"01", "SB002", "H,D,S,Accept,Write", {{"DetailTable_1", "Item_0-9"}, {"DetailTable_2", "Item_0-11"}}},
+      {"01", "SB003", "H,D,Taxpayer_1-4,A", {{"DetailTable_1", "Item_0-8"}}},
+      {"01", "SB004", "H,D,S", {{"DetailTable_1", "Item_0-10"}}},
+      {"01", "SB005", "H,D,Remark,ArticleItem,S", {{"DetailTable_1", "Line,Item_0,Item_1"}}},
+      {"01", "SB006",
+       "TaxTermBegin,TaxTermEnd,DeclareDate,TaxRegCode,TaxpayerName,Address,Tel,Postalcode,CorpSort,"
+       "BudgetLevelCode,Bank,BankAccount,Taxpayer_1-4,Agent_1-4,TaxOrg_1-4,WriterName,WriterTel",
+       {{"DetailTable_1", "Line,Item_0,Item_1"}}},
+      {"01", "SB007", "H,D,Taxpayer_1,Taxpayer_2,A", {{"DetailTable_1", "Item_0-12"}}},
+      {"01", "SB008", "H,D,S", {{"DetailTable_1", "Item_0-8"}}},
+      {"01", "SB009", house, {{"DetailTable_1", "Item_0-10"}, {"DetailTable_2", "Item_0-9"}}},
+      {"01", "SB013", house, {{"DetailTable_1", "Item_0-10"}, {"DetailTable_2", "Item_0-9"}}},
+      {"01", "SB010", house, {{"DetailTable_1", "Item_0-10"}}},
+      {"01", "SB011", house, {{"DetailTable_1", "Item_0-10"}}},
+      {"01", "SB027", house, {{"DetailTable_1", "Item_0-10"}}},
+      {"01", "SB014", "TaxTermBegin,TaxTermEnd,DeclareDate,TaxRegCode,TaxpayerName,Tel,Addrees,BankAccount,Remark,S",
+       {{"DetailTable_1", "Line,Item_0-2"}, {"DetailTable_2", "Line,Item_0-2"}}},
+      {"04", "SHB01", "TaxTermBegin,TaxTermEnd,DeclareDate,TaxRegCode,HandQuali,HandMethod,HandName,BankAccount,S",
+       {{"DetailTable_1", "Item_0-7"}}},
+      {"02", "CW001", statement, {{"DetailTable", "Line,YearBegin,TermEnd"}}},
+      {"02", "CW002", statement, {{"DetailTable", "Line,MonthAmount,YearAccumulative"}}},
+      {"02", "CW003", "CorpName,TaxTermBegin,TaxTermEnd,DeclareDate,Charge,Check,Tab",
+       {{"DetailTable", "Line,Money"}}},
+      {"03", "GS001",
+       "CorpName,Tel,TaxTermBegin,TaxTermEnd,DeclareDate,HeadCountInCorp,TaxpayerHeadCountInCorp,"
+       "HeadCountNotInCorp,TaxpayerHeadCountNotInCorp,IncomeAmount,RatePayIncomeAmount,RatePayMoney,"
+       "TaxReduce,TaxDue,TaxFinal,TaxLack,Accountant,Corp",
+       {{"DetailTable", "CertifNo,Name,Nationality,Trade,TaxItemCode,Income,RatePayMoney,TaxRate,"
+                        "TaxDue,TaxReduce,TaxExternal,TaxFinal"}}},
+  };
+  const std::vector<std::string> taxLines = {"MainTable", "DetailTable"};
+  const std::vector<std::string> flatPay = {"DataClassCode", "MaterialTypeCode", "MaterialId",
+                                            "UserId", "TaxTermBegin", "TaxTermEnd", "TaxPay",
+                                            "BankCode", "BankAccount", "TaxRegCode"};
+  const std::vector<std::string> flatFinal = {"DataClassCode", "MaterialTypeCode", "MaterialId",
+                                              "UserId", "TaxTermBegin", "TaxTermEnd", "TaxFinal",
+                                              "BankCode", "BankAccount"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const MaterialLayout* layout = materialLayout(c.dataClass, c.code);
+    ASSERT_TRUE(layout);
+    auto fileName = saveMaterial(contentFor(*layout, false), entryFor(*layout), dicts_);
+    xml::Document doc = xml::Document::load("xml/u1/" + *fileName);
+    xml::Node upload = doc.root().child("UploadDataContent");
+    EXPECT_EQ(childNames(upload.child("MainTable")), expand(c.main));
+    std::vector<std::string> tables = {"MainTable"};
+    for (auto& [table, row] : c.details) {
+      tables.push_back(table);
+      auto rows = upload.child(table).children();
+      ASSERT_EQ(rows.size(), 2u);
+      EXPECT_EQ(rows[0].name(), "Detail");
+      EXPECT_EQ(childNames(rows[0]), expand(row));
+    }
+    EXPECT_EQ(childNames(upload), tables);
+    const std::string code = c.code;
+    const bool flat = code == "SB006" || code == "SB014" || code == "SHB01";
+    const bool final = code.starts_with("CW") || code == "GS001";
+    EXPECT_EQ(childNames(doc.root().child("Abstract")), final ? flatFinal : flat ? flatPay : taxLines);
+  }
+}
+
 TEST_F(Materials, SummaryOddities) {
   // SB013: its own root, the house tax layout, deadlines of the SB009 code
   // (which has no tax type), and line codes carried by the records only.
@@ -247,8 +350,28 @@ TEST_F(Materials, AnnualReturnTablesAreFoundByTheirExactNumber) {
     numbers.push_back(t.attribute("Table"));
   }
   EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
-  xml::Node four = doc.root().child("UploadDataContent").children()[3];
-  EXPECT_EQ(childNames(four), (std::vector<std::string>{"DetailTable_1", "DetailTable_2", "DetailTable_3"}));
+  // The children of each table, and of its main element where it has children.
+  const std::pair<std::string, std::string> shapes[] = {
+      {"MainTable,DetailTable_1", ""},
+      {"Remark,DetailTable_1", ""},
+      {"Remark,DetailTable_1", "Item_0-5"},
+      {"DetailTable_1-3", ""},
+      {"Remark,DetailTable_1", ""},
+      {"DetailTable_1-3", ""},
+      {"MainTable,DetailTable_1-2", "Item_0-9,Remark"},
+      {"Remark,DetailTable_1-4", "Item_0-2"},
+      {"Remark,DetailTable_1", "Item_0-4"},
+      {"Remark,DetailTable_1", ""},
+      {"DetailTable_1", ""},
+  };
+  auto tablesWritten = doc.root().child("UploadDataContent").children();
+  for (size_t t = 0; t < 11; ++t) {
+    EXPECT_EQ(childNames(tablesWritten[t]), expand(shapes[t].first)) << "table " << t + 1;
+    if (!shapes[t].second.empty()) {
+      EXPECT_EQ(childNames(tablesWritten[t].firstChild()), expand(shapes[t].second)) << t + 1;
+    }
+  }
+  EXPECT_EQ(childNames(tablesWritten[0].child("MainTable")).size(), 25u);
 
   // A hand-made file: tables 10 and 11 before table 1, table 2 missing.
   ProgramFolder::write("xml/u1/hand.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
