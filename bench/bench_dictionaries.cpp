@@ -45,6 +45,15 @@ struct Data {
       paths.push_back(dictionaryPath(info, kUser));
       bytes += static_cast<long long>(std::filesystem::file_size(paths.back()));
     }
+    // The sample set, in a program folder of its own below the scratch folder.
+    namespace fs = std::filesystem;
+    fs::create_directories("sample/xml/ZD_Pub");
+    fs::create_directories("sample/xml/sample");
+    const fs::path fixtures = fs::path(QUILL_FIXTURES) / "dictionaries";
+    for (auto& e : fs::directory_iterator(fixtures / "ZD_Pub"))
+      fs::copy_file(e.path(), "sample/xml/ZD_Pub" / e.path().filename());
+    for (auto& e : fs::directory_iterator(fixtures / "user"))
+      fs::copy_file(e.path(), "sample/xml/sample" / e.path().filename());
     // Start the peak afresh, so that it covers the loads and not the generator.
     std::ofstream("/proc/self/clear_refs") << "5";
     residentBefore = statusBytes("VmRSS");
@@ -80,8 +89,24 @@ void BM_LoadDictionaries(benchmark::State& state) {
   if (!loaded) state.SkipWithError("the generated dictionaries did not load completely");
 }
 
+// What the main window's show procedure spends on the sample set.
+void BM_LoadSampleDictionaries(benchmark::State& state) {
+  data();
+  std::filesystem::current_path("sample");
+  bool loaded = true;
+  for (auto _ : state) {
+    std::vector<std::string> errors;
+    Dictionaries d = loadDictionaries("sample", errors);
+    benchmark::DoNotOptimize(d);
+    loaded = loaded && errors.empty() && d.complete();
+  }
+  std::filesystem::current_path("..");
+  if (!loaded) state.SkipWithError("the sample dictionaries did not load completely");
+}
+
 BENCHMARK(BM_Baseline_StreamReadDictionaries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDictionaries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSampleDictionaries)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
