@@ -35,8 +35,15 @@ int runWithRatios(int argc, char** argv, const Ratios& ratios) {
     else
       args.push_back(argv[i]);
   }
-  static char minTime[] = "--benchmark_min_time=0";
-  if (smoke) args.push_back(minTime);
+  // A smoke run measures nothing; a real one runs long enough for steady figures.
+  static char smokeTime[] = "--benchmark_min_time=0";
+  static char steadyTime[] = "--benchmark_min_time=2";
+  bool timeGiven = false;
+  for (char* a : args) timeGiven = timeGiven || std::strncmp(a, "--benchmark_min_time", 20) == 0;
+  if (smoke)
+    args.push_back(smokeTime);
+  else if (!timeGiven)
+    args.push_back(steadyTime);
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
   Collecting reporter;
