@@ -53,13 +53,36 @@ void setAmount(RowRef& row, int column, const mpq_class& value) {
 
 // ---- Grid data ----------------------------------------------------------------
 
-GridData::GridData(const GridSpec& spec) : spec_(&spec) {
+struct GridData::Sums {
+  std::vector<mpq_class> total;
+};
+
+GridData::GridData(const GridSpec& spec) : spec_(&spec), sums_(std::make_unique<Sums>()) {
+  sums_->total.resize(spec.columns.size());
   setRowCount(spec.initialRows);
   refreshFooter();
 }
 
+GridData::~GridData() = default;
+GridData::GridData(GridData&&) noexcept = default;
+GridData& GridData::operator=(GridData&&) noexcept = default;
+
+// Adds (sign 1) or removes (sign -1) a cell's amount from its column's sum.
+void GridData::account(int column, const std::string& text, int sign) {
+  if (spec_->columns[static_cast<size_t>(column)].footer != FooterKind::Sum || !isAmount(text))
+    return;
+  if (sign > 0)
+    sums_->total[static_cast<size_t>(column)] += parseNumber(text);
+  else
+    sums_->total[static_cast<size_t>(column)] -= parseNumber(text);
+}
+
 void GridData::setCell(int row, int column, std::string text) {
-  rows_.at(static_cast<size_t>(row)).at(static_cast<size_t>(column)) = std::move(text);
+  std::string& cell = rows_.at(static_cast<size_t>(row)).at(static_cast<size_t>(column));
+  if (cell == text) return;
+  account(column, cell, -1);
+  account(column, text, 1);
+  cell = std::move(text);
 }
 
 bool GridData::rowIsEmpty(int row) const {
@@ -72,14 +95,18 @@ void GridData::appendRow() { rows_.emplace_back(spec_->columns.size()); }
 
 bool GridData::deleteRow(int row) {
   if (rows_.size() <= 1 || row < 0 || row >= rowCount()) return false;
+  for (size_t c = 0; c < rows_[static_cast<size_t>(row)].size(); ++c)
+    account(static_cast<int>(c), rows_[static_cast<size_t>(row)][c], -1);
   rows_.erase(rows_.begin() + row);
   refreshFooter();
   return true;
 }
 
 void GridData::setRowCount(int rows) {
-  rows_.resize(static_cast<size_t>(std::max(rows, 1)),
-               std::vector<std::string>(spec_->columns.size()));
+  const size_t wanted = static_cast<size_t>(std::max(rows, 1));
+  for (size_t r = wanted; r < rows_.size(); ++r)
+    for (size_t c = 0; c < rows_[r].size(); ++c) account(static_cast<int>(c), rows_[r][c], -1);
+  rows_.resize(wanted, std::vector<std::string>(spec_->columns.size()));
 }
 
 void GridData::recalculate(int row, const RecalcContext& context) {
@@ -103,13 +130,9 @@ void GridData::refreshFooter() {
       case FooterKind::Dash:
         footer_[c] = "——";
         break;
-      case FooterKind::Sum: {
-        mpq_class sum = 0;
-        for (const auto& row : rows_)
-          if (isAmount(row[c])) sum += parseNumber(row[c]);
-        footer_[c] = fixedText(sum, 2);
+      case FooterKind::Sum:
+        footer_[c] = fixedText(sums_->total[c], 2);
         break;
-      }
     }
   }
 }

@@ -3,6 +3,7 @@
 // grids' columns, pick sources, recalculation, validation rules and record
 // mapping) and these operations do the rest, without a window.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,10 +91,15 @@ struct GridSpec {
   std::vector<RowRule> rules;
 };
 
-// The cells of one detail grid: data rows and the footer.
+// The cells of one detail grid: data rows and the footer. The sums of the
+// summed columns are kept up to date cell by cell, so an edit costs the same
+// whatever the number of rows.
 class GridData {
  public:
   explicit GridData(const GridSpec& spec);
+  ~GridData();
+  GridData(GridData&&) noexcept;
+  GridData& operator=(GridData&&) noexcept;
   const GridSpec& spec() const { return *spec_; }
 
   int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -114,9 +120,12 @@ class GridData {
   void refreshFooter();
 
  private:
+  struct Sums;
+  void account(int column, const std::string& text, int sign);
   const GridSpec* spec_;
   std::vector<std::vector<std::string>> rows_;
   std::vector<std::string> footer_;
+  std::unique_ptr<Sums> sums_;
 };
 
 // ---- Rules: the building blocks of the validation tables.
