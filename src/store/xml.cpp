@@ -246,6 +246,48 @@ void Node::remove() {
   n_ = nullptr;
 }
 
+std::string Node::namespaceUri() const {
+  return (n_ && n_->ns && n_->ns->href) ? C(n_->ns->href) : std::string();
+}
+
+std::string Node::namespaceOf(std::string_view prefix) const {
+  if (!n_) return {};
+  xmlNs* ns = xmlSearchNs(n_->doc, n_, prefix.empty() ? nullptr : X(std::string(prefix).c_str()));
+  return (ns && ns->href) ? C(ns->href) : std::string();
+}
+
+std::string Node::attributeNs(std::string_view localName, std::string_view nsUri) const {
+  if (!n_) return {};
+  xmlAttr* a = xmlHasNsProp(n_, X(std::string(localName).c_str()),
+                            nsUri.empty() ? nullptr : X(std::string(nsUri).c_str()));
+  return a ? contentOf(a->children) : std::string();
+}
+
+bool Node::hasAttributeNs(std::string_view localName, std::string_view nsUri) const {
+  return n_ && xmlHasNsProp(n_, X(std::string(localName).c_str()),
+                            nsUri.empty() ? nullptr : X(std::string(nsUri).c_str())) != nullptr;
+}
+
+void Node::declareNamespace(std::string_view prefix, std::string_view uri) {
+  xmlNewNs(n_, X(std::string(uri).c_str()), prefix.empty() ? nullptr : X(std::string(prefix).c_str()));
+}
+
+namespace {
+xmlNs* findNamespace(xmlNode* n, std::string_view uri) {
+  xmlNs* ns = xmlSearchNsByHref(n->doc, n, X(std::string(uri).c_str()));
+  if (!ns) throw Error("XML 命名空间 " + std::string(uri) + " 未声明");
+  return ns;
+}
+}  // namespace
+
+void Node::setNamespace(std::string_view uri) { xmlSetNs(n_, findNamespace(n_, uri)); }
+
+void Node::setAttributeNs(std::string_view localName, std::string_view uri, std::string_view value) {
+  checkStorable(value, std::string(localName));
+  xmlSetNsProp(n_, findNamespace(n_, uri), X(std::string(localName).c_str()),
+               X(std::string(value).c_str()));
+}
+
 // ---- Document ---------------------------------------------------------------
 
 Document::Document() = default;

@@ -60,6 +60,20 @@ class Node {
   // Unlinks the element from its parent and frees it; the handle is then empty.
   void remove();
 
+  // Namespaces, for documents that use them (SOAP messages).
+  std::string localName() const { return name(); }
+  std::string namespaceUri() const;
+  // The namespace URI a prefix stands for at this element ("" for none).
+  std::string namespaceOf(std::string_view prefix) const;
+  // An attribute in a namespace, by local name.
+  std::string attributeNs(std::string_view localName, std::string_view nsUri) const;
+  bool hasAttributeNs(std::string_view localName, std::string_view nsUri) const;
+  // Declares a namespace on this element.
+  void declareNamespace(std::string_view prefix, std::string_view uri);
+  // Puts this element in a namespace declared here or above.
+  void setNamespace(std::string_view uri);
+  void setAttributeNs(std::string_view localName, std::string_view uri, std::string_view value);
+
  private:
   _xmlNode* n_ = nullptr;
 };

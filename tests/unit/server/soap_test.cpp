@@ -1,0 +1,125 @@
+#include "server/soap.h"
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "store/xml.h"
+
+namespace quill::soap {
+
+namespace {
+const TypeName kContext{"urn:WSAgent", "WSCommandContext"};
+const TypeName kMaterialForm{"urn:WSAgent", "MaterialForm"};
+const TypeName kMaterialVO{"urn:WSAgent", "MaterialVO"};
+
+std::string errorOf(std::string_view xml) {
+  try {
+    decodeReturn(xml);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+}  // namespace
+
+TEST(Soap, EncodesAnRpcCallWithTypedFieldsAndArrays) {
+  Value form = Value::structure(kMaterialForm);
+  Value& array = form.add("materialVOArray", Value::array(kMaterialVO));
+  Value vo = Value::structure(kMaterialVO);
+  vo.add("flag", Value::boolean(false));
+  vo.add("materialId", Value::string("ABC<&>"));
+  array.items.push_back(vo);
+  form.add("methodName", Value::string("get"));
+  form.add("password", Value::nil());
+  Value context = Value::structure(kContext);
+  context.add("actionForm", form);
+  context.add("commandName", Value::string("SyncDataCommand"));
+  context.add("executeTime", Value::integer(0, "long"));
+
+  const std::string request = encodeCall("urn:WSAgent", "execute", "wscc", context);
+  xml::Document doc = xml::Document::parse(request, "request");
+  EXPECT_EQ(doc.root().namespaceUri(), kEnvelopeNs);
+  xml::Node call = doc.root().child("Body").firstChild();
+  EXPECT_EQ(call.localName(), "execute");
+  EXPECT_EQ(call.namespaceUri(), "urn:WSAgent");
+  EXPECT_EQ(call.attributeNs("encodingStyle", kEnvelopeNs), kEncodingNs);
+  xml::Node wscc = call.child("wscc");
+  const std::string type = wscc.attributeNs("type", kXsiNs);
+  EXPECT_EQ(wscc.namespaceOf(type.substr(0, type.find(':'))), "urn:WSAgent");
+  EXPECT_EQ(type.substr(type.find(':') + 1), "WSCommandContext");
+  xml::Node sent = wscc.child("actionForm").child("materialVOArray");
+  EXPECT_EQ(sent.attributeNs("type", kXsiNs), "soapenc:Array");
+  EXPECT_TRUE(sent.attributeNs("arrayType", kEncodingNs).ends_with(":MaterialVO[1]"));
+  EXPECT_EQ(sent.child("item").childText("materialId"), "ABC<&>");
+  EXPECT_EQ(wscc.child("actionForm").child("password").attributeNs("nil", kXsiNs), "true");
+  std::vector<std::string> order;
+  for (xml::Node f : wscc.children()) order.push_back(f.localName());
+  EXPECT_EQ(order, (std::vector<std::string>{"actionForm", "commandName", "executeTime"}));
+}
+
+TEST(Soap, ReadsMultiRefRepliesByNamespaceNotPrefix) {
+  // As an encoding server sends it: references, types under other prefixes,
+  // an array of references, nil, fields in another order.
+  const char* reply = R"(<?xml version="1.0" encoding="UTF-8"?>
+<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"
+    xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+ <soapenv:Body>
+  <ns1:executeResponse soapenv:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/" xmlns:ns1="urn:WSAgent">
+   <executeReturn href="#id0"/>
+  </ns1:executeResponse>
+  <multiRef id="id1" soapenc:root="0" xsi:type="zz:MaterialForm" xmlns:zz="urn:WSAgent"
+      xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">
+   <success xsi:type="xsd:boolean">true</success>
+   <materialVOArray xsi:type="soapenc:Array" soapenc:arrayType="zz:MaterialVO[2]">
+     <item href="#id2"/><item href="#id3"/>
+   </materialVOArray>
+   <methodName xsi:type="soapenc:string">select</methodName>
+   <password xsi:type="xsd:string" xsi:nil="true"/>
+  </multiRef>
+  <multiRef id="id0" soapenc:root="0" xsi:type="ns2:WSCommandContext" xmlns:ns2="urn:WSAgent"
+      xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/">
+   <commandName xsi:type="xsd:string">SyncDataCommand</commandName>
+   <actionForm href="#id1"/>
+   <executeTime xsi:type="xsd:long">0</executeTime>
+  </multiRef>
+  <multiRef id="id2" xsi:type="a:MaterialVO" xmlns:a="urn:WSAgent"><materialId>M1</materialId><content>&lt;SB001/&gt;</content></multiRef>
+  <multiRef id="id3" xsi:type="b:MaterialVO" xmlns:b="urn:WSAgent"><materialId>M2</materialId></multiRef>
+ </soapenv:Body>
+</soapenv:Envelope>)";
+  Value v = decodeReturn(reply);
+  ASSERT_EQ(v.kind, Value::Kind::Struct);
+  EXPECT_EQ(v.type, kContext);
+  EXPECT_EQ(v.text_of("commandName"), "SyncDataCommand");
+  const Value* form = v.field("actionForm");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->type, kMaterialForm);
+  EXPECT_TRUE(form->bool_of("success"));
+  EXPECT_EQ(form->text_of("methodName"), "select");
+  EXPECT_EQ(form->field("methodName")->type, xsd("string"));
+  EXPECT_EQ(form->field("password")->kind, Value::Kind::Nil);
+  const Value* array = form->field("materialVOArray");
+  ASSERT_EQ(array->kind, Value::Kind::Array);
+  EXPECT_EQ(array->type, kMaterialVO);
+  ASSERT_EQ(array->items.size(), 2u);
+  EXPECT_EQ(array->items[0].text_of("materialId"), "M1");
+  EXPECT_EQ(array->items[0].text_of("content"), "<SB001/>");
+  EXPECT_EQ(array->items[1].type, kMaterialVO);
+}
+
+TEST(Soap, FaultsAndGarbageAreClearErrors) {
+  const std::string fault = errorOf(R"(<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/">
+  <soapenv:Body><soapenv:Fault><faultcode>soapenv:Server</faultcode>
+  <faultstring>密码错误</faultstring></soapenv:Fault></soapenv:Body></soapenv:Envelope>)");
+  EXPECT_NE(fault.find("密码错误"), std::string::npos) << fault;
+  EXPECT_FALSE(errorOf("<html><body>502 Bad Gateway</body></html>").empty());
+  EXPECT_FALSE(errorOf("not xml at all").empty());
+  EXPECT_FALSE(errorOf("").empty());
+  const std::string loop = errorOf(R"(<e:Envelope xmlns:e="http://schemas.xmlsoap.org/soap/envelope/"><e:Body>
+    <r><v href="#a"/></r><m id="a"><x href="#b"/></m><m id="b"><y href="#a"/></m></e:Body></e:Envelope>)");
+  EXPECT_NE(loop.find("循环"), std::string::npos) << loop;
+  const std::string dangling = errorOf(R"(<e:Envelope xmlns:e="http://schemas.xmlsoap.org/soap/envelope/"><e:Body>
+    <r><v href="#nowhere"/></r></e:Body></e:Envelope>)");
+  EXPECT_NE(dangling.find("nowhere"), std::string::npos);
+}
+
+}  // namespace quill::soap
