@@ -1,0 +1,90 @@
+#pragma once
+// The remotable types of the WSAgent service, in namespace "urn:WSAgent",
+// with their fields in wire order, and their SOAP-encoded form.
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "server/soap.h"
+
+namespace quill {
+
+inline constexpr const char* kServiceNs = "urn:WSAgent";
+
+struct MaterialVO {
+  bool flag = false;
+  std::string materialId, dataClassCode, materialTypeCode, materialTypeName, fileName, taxTermBegin,
+      taxTermEnd, taxFinal, taxStutasCode, taxStutasName, userId, bankCode, bankAccount,
+      declareDate, occurTime, version, content, status;
+  friend bool operator==(const MaterialVO&, const MaterialVO&) = default;
+};
+
+struct MaterialForm {
+  std::vector<MaterialVO> materialVOArray;
+  std::string methodName, uploadTimeBegin, uploadTimeEnd, userId, dataClassCode;
+  bool success = false;
+  std::string password;
+  friend bool operator==(const MaterialForm&, const MaterialForm&) = default;
+};
+
+struct InfomationVO {
+  std::vector<std::string> dataArray;
+  std::string dealMsg, result;
+  bool success = false;
+  std::string transType, password, userId;
+  friend bool operator==(const InfomationVO&, const InfomationVO&) = default;
+};
+
+struct UserVO {
+  std::string userId, password, newPwd;
+  bool success = false;
+  std::string returnMsg, action;
+  friend bool operator==(const UserVO&, const UserVO&) = default;
+};
+
+struct ServerVO {
+  std::string serverAddress, serverPort, serverStatus;
+  friend bool operator==(const ServerVO&, const ServerVO&) = default;
+};
+
+struct PVSVO {
+  std::string currentVersion;
+  int fileSize = 0;
+  bool needUpdate = false;
+  std::string objectStatus, path, productDesc, productId, productName, productStatus, releaseDate;
+  std::vector<ServerVO> serverList;
+  friend bool operator==(const PVSVO&, const PVSVO&) = default;
+};
+
+struct UpSeForm {
+  std::string action, errorCode, errorDesc, productId;
+  std::optional<PVSVO> pvsVo;
+  std::string versionInfo;
+  friend bool operator==(const UpSeForm&, const UpSeForm&) = default;
+};
+
+struct WebMaterialVO {
+  std::string data, errorMessage;
+  bool result = false;
+  friend bool operator==(const WebMaterialVO&, const WebMaterialVO&) = default;
+};
+
+using ActionForm =
+    std::variant<std::monostate, MaterialForm, InfomationVO, UserVO, UpSeForm, WebMaterialVO>;
+
+struct WSCommandContext {
+  ActionForm actionForm;
+  std::string commandName, event;
+  long long executeTime = 0;
+  int target = 0;
+  std::string txDsName;
+  bool usertrans = false;
+  friend bool operator==(const WSCommandContext&, const WSCommandContext&) = default;
+};
+
+soap::Value toValue(const WSCommandContext& context);
+// Reads a reply envelope; an action form of an unknown type reads as empty.
+WSCommandContext contextFromValue(const soap::Value& value);
+
+}  // namespace quill
