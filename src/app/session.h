@@ -13,6 +13,9 @@ struct Session {
   std::string Version;            // installed client version from config.xml
   std::string LatestVersionInfo;  // newest client version reported during this run
   Dictionaries dictionaries;      // loaded each time the main window is shown
+  // The communication password: asked for at most once per run once accepted.
+  std::string ServerPassword;
+  bool ServerPasswordVerified = false;
 };
 
 }  // namespace quill

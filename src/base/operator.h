@@ -1,5 +1,6 @@
 #pragma once
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace quill {
@@ -39,6 +40,10 @@ class Operator {
   // The application's error report for a failure that no handler turned into
   // its own message.
   virtual void errorReport(const std::string& text) = 0;
+
+  // The communication password prompt: the typed password, or nothing when
+  // the operator cancels.
+  virtual std::optional<std::string> promptServerPassword() { return std::nullopt; }
 
   // Conveniences for the two common shapes.
   void warn(const std::string& text, const std::string& caption) {

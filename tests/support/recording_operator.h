@@ -1,6 +1,7 @@
 #pragma once
 // A fake operator that records every message and answers questions from a script.
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ class RecordingOperator final : public Operator {
     return a;
   }
   void errorReport(const std::string& text) override { shown.push_back({text, "", 0, true}); }
+
+  std::deque<std::optional<std::string>> passwords;  // typed into the prompt; nullopt cancels
+  int prompts = 0;
+  std::optional<std::string> promptServerPassword() override {
+    ++prompts;
+    if (passwords.empty()) return std::nullopt;
+    auto p = passwords.front();
+    passwords.pop_front();
+    return p;
+  }
 
   const Shown& last() const { return shown.back(); }
 };

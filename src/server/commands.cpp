@@ -1,0 +1,292 @@
+#include "server/commands.h"
+
+#include <charconv>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include "app/accounts.h"
+#include "app/config.h"
+#include "base/error.h"
+#include "base/names.h"
+#include "store/xml.h"
+
+namespace quill {
+
+HttpOptions httpOptionsFor(ProxyUse use) {
+  HttpOptions o;
+  if (use == ProxyUse::Never) return o;
+  const RAgent agent = ReadAgent();
+  if (agent.Address.empty()) return o;
+  o.proxy = agent.Address + ":" + agent.Port;
+  if (use == ProxyUse::WithCredentials) {
+    o.proxyUser = agent.UserName;
+    o.proxyPassword = agent.PassWord;
+  }
+  return o;
+}
+
+WSCommandContext sendCommand(const std::string& address, const WSCommandContext& request,
+                             ProxyUse use) {
+  return executeCommand(address, request, httpOptionsFor(use));
+}
+
+// ---- Communication password -------------------------------------------------------
+
+std::string GetServerPassword(Exchange& ex, const CommandSender& send) {
+  Session& s = ex.session;
+  if (s.ServerPasswordVerified) return s.ServerPassword;
+  std::optional<std::string> typed = ex.op.promptServerPassword();
+  if (!typed) return s.ServerPassword;  // cancelled: nothing changes
+  s.ServerPassword = *typed;
+  guarded(ex.op, [&] {
+    MaterialForm form;
+    form.userId = s.UserID;
+    form.password = s.ServerPassword;
+    form.methodName = "login";
+    WSCommandContext request;
+    request.commandName = "SyncDataCommand";
+    request.actionForm = form;
+    WSCommandContext reply = send(ReadServerAddress(), request, ProxyUse::Never);
+    const auto* answer = std::get_if<MaterialForm>(&reply.actionForm);
+    if (answer && answer->success)
+      s.ServerPasswordVerified = true;
+    else
+      ex.op.messageBox(answer ? answer->methodName : "服务器的应答无法识别", "", kButtonsOk);
+  });
+  return s.ServerPassword;
+}
+
+// ---- Connection test ----------------------------------------------------------------
+
+Connectivity systemConnectivity() {
+  Connectivity c;
+#ifndef _WIN32
+  c.networkAvailable = [] {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool up = false;
+    for (ifaddrs* i = list; i && !up; i = i->ifa_next)
+      up = i->ifa_addr && (i->ifa_flags & IFF_UP) && (i->ifa_flags & IFF_RUNNING) &&
+           !(i->ifa_flags & IFF_LOOPBACK) &&
+           (i->ifa_addr->sa_family == AF_INET || i->ifa_addr->sa_family == AF_INET6);
+    freeifaddrs(list);
+    return up;
+  };
+  c.canConnect = [](const std::string& host, const std::string& port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return false;
+    bool connected = false;
+    for (addrinfo* a = found; a && !connected; a = a->ai_next) {
+      int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+      if (fd < 0) continue;
+      ::fcntl(fd, F_SETFL, O_NONBLOCK);
+      int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+      if (rc == 0) {
+        connected = true;
+      } else if (errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        connected = ::poll(&p, 1, 5000) == 1 &&
+                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+      }
+      ::close(fd);
+    }
+    freeaddrinfo(found);
+    return connected;
+  };
+#endif
+  return c;
+}
+
+namespace {
+bool isLoopbackHost(const std::string& host) {
+  return host == "localhost" || host.starts_with("127.") || host == "::1";
+}
+}  // namespace
+
+bool TestServerConnection(Operator& op, const Connectivity& net) {
+  bool ok = false;
+  guarded(op, [&] {
+    const std::string address = ReadServerAddress();
+    const size_t colon = address.rfind(':');
+    const std::string host = address.substr(0, colon);
+    const std::string port = colon == std::string::npos ? "80" : address.substr(colon + 1);
+    // A server on this machine needs no network.
+    if (!isLoopbackHost(host) && !(net.networkAvailable && net.networkAvailable())) {
+      op.warn("没有可用的网络连接，请检查网络！", kCaptionError);
+      return;
+    }
+    ok = net.canConnect && net.canConnect(host, port);
+    if (ok)
+      op.warn("连接服务器成功！", kCaptionConfirm);
+    else
+      op.warn("连接服务器失败，请稍候再试！", kCaptionError);
+  });
+  return ok;
+}
+
+// ---- Version check ------------------------------------------------------------------
+
+bool CheckClientVersion(Exchange& ex, const CommandSender& send) {
+  Session& s = ex.session;
+  if (!s.LatestVersionInfo.empty()) {
+    if (s.LatestVersionInfo == s.Version) return true;
+    ex.op.warn("软件版本低，升级后再试！", kCaptionError);
+    return false;
+  }
+  try {
+    UpSeForm form;
+    form.productId = ReadProductId();
+    form.versionInfo = ReadVersionInfo();
+    WSCommandContext request;
+    request.commandName = "/UpSeAction";
+    request.actionForm = form;
+    WSCommandContext reply = send(ReadDownloadServerAddress(), request, ProxyUse::WithoutCredentials);
+    const auto* answer = std::get_if<UpSeForm>(&reply.actionForm);
+    if (!answer || !answer->pvsVo) throw Error("更新服务器的应答无法识别");
+    s.LatestVersionInfo = answer->pvsVo->currentVersion;
+    if (answer->pvsVo->needUpdate) {
+      ex.op.warn("软件版本低，升级后再试！", kCaptionError);
+      return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    ex.op.warn("连接服务器失败，请稍后再试！", kCaptionError);
+    return false;
+  }
+}
+
+// ---- Upload -------------------------------------------------------------------------
+
+std::string ReadMaterialText(const std::string& path) {
+  xml::Document doc = xml::Document::load(path);
+  doc.setEncoding(xml::kStoreEncoding);
+  return doc.toText();
+}
+
+TaxStatus statusForResult(const std::string& result) {
+  long long code = 0;
+  const char* b = result.data();
+  const char* e = b + result.size();
+  auto [p, ec] = std::from_chars(b, e, code);
+  if (ec != std::errc() || p != e) return kStatusUploaded;
+  switch (code) {
+    case 1:
+      return kStatusPendingLevy;
+    case 2:
+      return kStatusPendingRemittance;
+    case 3:
+      return kStatusInTransit;
+    case 4:
+      return kStatusBooked;
+    case 18:
+      return kStatusNilReturn;
+    default:
+      return kStatusUploaded;
+  }
+}
+
+void UploadMaterials(Exchange& ex, std::vector<RSimpleInfo>& entries, const std::string& transType,
+                     const CommandSender& send) {
+  if (!CheckClientVersion(ex, send)) return;
+  Session& s = ex.session;
+  InfomationVO info;
+  // A material that cannot be read stops everything before anything is sent.
+  if (!guarded(ex.op, [&] {
+        const std::string folder = userFolder(s.UserID);
+        for (const RSimpleInfo& entry : entries) {
+          if (!isSafePathComponent(entry.FileName))
+            throw Error("材料文件名“" + entry.FileName + "”不在用户文件夹内，已拒绝上传。");
+          info.dataArray.push_back(ReadMaterialText(folder + entry.FileName));
+        }
+      }))
+    return;
+  info.transType = transType;
+  info.userId = s.UserID;
+  info.password = GetServerPassword(ex, send);
+  if (!s.ServerPasswordVerified) {
+    ex.op.warn("认证密码错误，不允许上传资料！", kCaptionError);
+    return;
+  }
+  try {
+    WSCommandContext request;
+    request.commandName = "DataManageCommand";
+    request.usertrans = true;
+    request.actionForm = info;
+    WSCommandContext reply = send(ReadServerAddress(), request, ProxyUse::WithoutCredentials);
+    const auto* answer = std::get_if<InfomationVO>(&reply.actionForm);
+    if (!answer) throw Error("服务器的应答无法识别");
+    if (!answer->success) {
+      ex.op.warn(answer->dealMsg, kCaptionError);
+      return;
+    }
+    const TaxStatus status = statusForResult(answer->result);
+    const std::string today = isoText(ex.clock.today());
+    for (RSimpleInfo& entry : entries) {
+      entry.TaxStutasCode = status.code;
+      entry.TaxStutasName = status.name;
+      entry.DeclareDate = entry.OccurTime = today;
+      entry.UserId = s.UserID;
+      setMaterialState(entry);
+    }
+    ex.op.warn(answer->dealMsg, kCaptionSuccess);
+  } catch (const std::exception&) {
+    ex.op.warn("未知原因上传失败，请稍后再试！", kCaptionError);
+  }
+}
+
+// ---- Password changes -------------------------------------------------------------
+
+int ChangeLocalPassword(const std::string& userId, const std::string& current,
+                        const std::string& newPassword) {
+  xml::Document doc = xml::Document::load(kLoginFile);
+  int result = 1;
+  for (xml::Node account = doc.root().firstChild(); account; account = account.nextSibling()) {
+    if (account.childText("UserId") != userId) continue;
+    xml::Node password = account.child("Password");
+    if (password.text() != current) {
+      result = 1;
+    } else {
+      if (!password) password = account.append("Password");
+      password.setText(newPassword);
+      result = 0;
+    }
+  }
+  doc.save(kLoginFile);
+  return result;
+}
+
+bool ChangeServerPassword(Exchange& ex, const std::string& current, const std::string& newPassword,
+                          const CommandSender& send) {
+  UserVO user;
+  user.userId = ex.session.UserID;
+  user.password = current;
+  user.newPwd = newPassword;
+  user.action = "changePwd";
+  WSCommandContext request;
+  request.commandName = "UserManageCommand";
+  request.actionForm = user;
+  WSCommandContext reply = send(ReadServerAddress(), request, ProxyUse::WithCredentials);
+  const auto* answer = std::get_if<UserVO>(&reply.actionForm);
+  if (answer && answer->success) {
+    ex.session.ServerPassword = newPassword;
+    ex.session.ServerPasswordVerified = true;
+    return true;
+  }
+  ex.op.messageBox(answer ? answer->returnMsg : "服务器的应答无法识别", "", kButtonsOk);
+  return false;
+}
+
+}  // namespace quill
