@@ -1,5 +1,7 @@
 #include "ui/qt_operator.h"
 
+#include "server/password_dlg.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,6 +36,12 @@ Answer QtOperator::messageBox(const std::string& text, const std::string& captio
   box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
   if (okCancel) box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
   return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}
+
+std::optional<std::string> QtOperator::promptServerPassword() {
+  TPasswordDlg dialog(QApplication::activeWindow());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.takePassword();
 }
 
 void QtOperator::errorReport(const std::string& text) {
