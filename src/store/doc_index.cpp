@@ -187,22 +187,54 @@ bool createUserIndex(const std::string& userId) {
   return true;
 }
 
+namespace {
+
+// The MaterialType element of an entry. A type the index was created without
+// gets its element on first save, so the material is not lost from every list.
+xml::Node findOrAddType(const xml::Document& doc, const RSimpleInfo& info, const std::string& path) {
+  xml::Node cls;
+  xml::Node type = findType(doc, info.DataClassCode, info.MaterialTypeCode, &cls);
+  if (type) return type;
+  if (!cls) throw Error("文档索引“" + path + "”中没有数据类别“" + info.DataClassCode + "”。");
+  type = cls.append("MaterialType");
+  type.setAttribute("MaterialTypeCode", info.MaterialTypeCode);
+  type.setAttribute("MaterialTypeName", info.MaterialTypeName);
+  return type;
+}
+
+// The next file name of a type: the stem, then one more than the last entry's
+// sequence number. A name already used by another entry or file (possible
+// after the three digits run out) is passed over.
+std::string nextFileName(const std::string& folder, xml::Node type, const std::string& stem) {
+  std::set<std::string> taken;
+  int seq = 0;
+  for (xml::Node m : type.children("Material")) {
+    std::string name = m.childText("FileName");
+    seq = sequenceOf(name);
+    taken.insert(name);
+  }
+  std::string fileName;
+  std::error_code ec;
+  do {
+    fileName = stem + padded(++seq) + ".xml";
+  } while (taken.count(fileName) || fs::exists(folder + fileName, ec));
+  if (!isSafePathComponent(fileName)) throw Error("“" + stem + "”不能用作文件名。");
+  return fileName;
+}
+
+void appendEntry(xml::Node type, const RSimpleInfo& info) {
+  xml::Node added = type.append("Material");
+  added.setAttribute("MaterialId", info.MaterialId);
+  for (const EntryField& f : kEntryFields) added.append(f.element, info.*f.member);
+}
+
+}  // namespace
+
 IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& writer) {
   const std::string folder = userFolder(info.UserId);
   const std::string path = folder + "INFO.xml";
   xml::Document doc = xml::Document::load(path);
-
-  xml::Node cls;
-  xml::Node type = findType(doc, info.DataClassCode, info.MaterialTypeCode, &cls);
-  if (!type) {
-    // A type the index was created without: it gets its element on first save,
-    // so the material is not lost from every list.
-    if (!cls)
-      throw Error("文档索引“" + path + "”中没有数据类别“" + info.DataClassCode + "”。");
-    type = cls.append("MaterialType");
-    type.setAttribute("MaterialTypeCode", info.MaterialTypeCode);
-    type.setAttribute("MaterialTypeName", info.MaterialTypeName);
-  }
+  xml::Node type = findOrAddType(doc, info, path);
 
   IndexSave result;
   if (xml::Node entry = findEntry(type, info.MaterialId)) {
@@ -217,37 +249,47 @@ IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& 
       setField(entry, "TaxFinal", info.TaxFinal);
     }
   } else {
-    std::set<std::string> taken;
-    int seq = 0;
-    for (xml::Node m : type.children("Material")) {
-      std::string name = m.childText("FileName");
-      seq = sequenceOf(name);
-      taken.insert(name);
-    }
-    const std::string stem = info.MaterialTypeCode +
-                             compactPeriodDate(info.TaxTermBegin, "所属期起") +
-                             compactPeriodDate(info.TaxTermEnd, "所属期止");
-    // The next number after the last entry's; one already used by another
-    // entry or file (possible after the three digits run out) is passed over.
-    std::error_code ec;
-    do {
-      result.fileName = stem + padded(++seq) + ".xml";
-    } while (taken.count(result.fileName) || fs::exists(folder + result.fileName, ec));
-    if (!isSafePathComponent(result.fileName))
-      throw Error("材料类型“" + info.MaterialTypeCode + "”不能用作文件名。");
+    result.fileName = nextFileName(folder, type,
+                                   info.MaterialTypeCode +
+                                       compactPeriodDate(info.TaxTermBegin, "所属期起") +
+                                       compactPeriodDate(info.TaxTermEnd, "所属期止"));
     result.version = "1";
-
-    xml::Node added = type.append("Material");
-    added.setAttribute("MaterialId", info.MaterialId);
     RSimpleInfo stored = info;
     stored.FileName = result.fileName;
     stored.Version = result.version;
-    for (const EntryField& f : kEntryFields) added.append(f.element, stored.*f.member);
+    appendEntry(type, stored);
   }
 
   if (writer) writer(folder + result.fileName, result.version);
   doc.save(path);
   return result;
+}
+
+std::string storeReceivedEntry(const RSimpleInfo& info, bool replace, const MaterialWriter& writer) {
+  const std::string folder = userFolder(info.UserId);
+  const std::string path = folder + "INFO.xml";
+  xml::Document doc = xml::Document::load(path);
+  xml::Node type = findOrAddType(doc, info, path);
+
+  std::string fileName;
+  if (replace)
+    if (xml::Node entry = findEntry(type, info.MaterialId)) {
+      fileName = entry.childText("FileName");
+      if (!isSafePathComponent(fileName))
+        throw Error("文档索引中的文件名“" + fileName + "”不在用户文件夹内，已拒绝覆盖。");
+      entry.remove();  // appended again below with the received values
+    }
+  if (fileName.empty())
+    fileName = nextFileName(folder, type,
+                            info.MaterialTypeCode + compactPeriodDate(info.TaxTermBegin, "所属期起"));
+  RSimpleInfo stored = info;
+  stored.FileName = fileName;
+  appendEntry(type, stored);
+
+  // The material is written over the old one first; the index follows it.
+  if (writer) writer(folder + fileName, info.Version);
+  doc.save(path);
+  return fileName;
 }
 
 bool setMaterialState(const RSimpleInfo& info) {

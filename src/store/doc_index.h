@@ -95,6 +95,14 @@ using MaterialWriter = std::function<void(const std::string& path, const std::st
 // saved, so a failed write leaves the index as it was.
 IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& writer = {});
 
+// Stores a material received from the server or an import: with `replace`
+// and an entry of the same MaterialId, that entry's file name is kept and the
+// entry is replaced by the received values; otherwise a new entry gets the
+// type code, the period's first day as "yyyymmdd" and the next sequence
+// number. `writer` writes the material (atomically) before the index is saved.
+// Returns the file name.
+std::string storeReceivedEntry(const RSimpleInfo& info, bool replace, const MaterialWriter& writer);
+
 // Records the server's processing state of a material: TaxStutasCode,
 // TaxStutasName, DeclareDate and OccurTime. Returns true when the entry was found.
 bool setMaterialState(const RSimpleInfo& info);

@@ -1,0 +1,262 @@
+#include "server/sync.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "app/config.h"
+#include "base/error.h"
+#include "base/names.h"
+#include "store/material_types.h"
+#include "store/materials.h"
+#include "store/xml.h"
+
+namespace fs = std::filesystem;
+
+namespace quill {
+
+std::string syncStateLabel(const std::string& code) {
+  if (code == kSyncNew) return "下载(新增)";
+  if (code == kSyncLocalOnly) return "上传(新增)";
+  if (code == kSyncNewer) return "下载(覆盖)";
+  if (code == kSyncOlder) return "上传(覆盖)";
+  return {};
+}
+
+std::string syncStateCode(const std::string& label) {
+  for (const char* code : {kSyncNew, kSyncLocalOnly, kSyncNewer, kSyncOlder})
+    if (syncStateLabel(code) == label) return code;
+  return {};
+}
+
+std::vector<MaterialVO> compareMaterials(const std::string& userId, const std::string& dataClass,
+                                         const std::vector<MaterialVO>& server) {
+  struct Local {
+    RSimpleInfo info;
+    bool matched = false;
+  };
+  std::vector<Local> local;
+  const std::vector<std::string> classes =
+      dataClass.empty() ? std::vector<std::string>{kClassReturns, kClassStatements, kClassPersonalTax,
+                                                   kClassInsurance}
+                        : std::vector<std::string>{dataClass};
+  for (const std::string& c : classes)
+    for (RSimpleInfo& i : searchIndex(userId, c, "", "", "", "")) local.push_back({std::move(i)});
+  // The index in a map from material id to its position: the comparison stays
+  // linear in the number of entries.
+  std::multimap<std::string, size_t> byId;
+  for (size_t i = 0; i < local.size(); ++i) byId.emplace(local[i].info.MaterialId, i);
+
+  std::vector<MaterialVO> out;
+  for (const MaterialVO& s : server) {
+    MaterialVO result = s;
+    Local* match = nullptr;
+    auto [b, e] = byId.equal_range(s.materialId);
+    for (auto it = b; it != e && !match; ++it)
+      if (!local[it->second].matched) match = &local[it->second];
+    if (!match) {
+      result.status = kSyncNew;
+      out.push_back(std::move(result));
+      continue;
+    }
+    match->matched = true;
+    // Versions compare as text, as the server's versions always have.
+    const int c = s.version.compare(match->info.Version);
+    if (c == 0) continue;
+    result.status = c > 0 ? kSyncNewer : kSyncOlder;
+    out.push_back(std::move(result));
+  }
+  for (const Local& l : local)
+    if (!l.matched) {
+      MaterialVO only;
+      only.materialId = l.info.MaterialId;
+      only.dataClassCode = l.info.DataClassCode;
+      only.materialTypeName = l.info.MaterialTypeName;
+      only.taxFinal = l.info.TaxFinal;
+      only.version = l.info.Version;
+      only.status = kSyncLocalOnly;
+      out.push_back(std::move(only));
+    }
+  return out;
+}
+
+namespace {
+
+// The version text of a dictionary file; empty when it has none or cannot be read.
+std::string localDictionaryVersion(const std::string& path) {
+  try {
+    xml::Reader r(path);
+    while (r.read())
+      if (r.isStartElement() && r.depth() == 1 && r.name() == "version") return r.elementText();
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<MaterialVO> compareDictionaries(const std::string& userId,
+                                            const std::vector<MaterialVO>& server) {
+  std::vector<bool> handled(server.size());
+  std::vector<MaterialVO> out;
+  auto compareFolder = [&](const std::string& folder, bool own) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      if (e.path().extension() == ".xml") files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files)
+      for (size_t i = 0; i < server.size(); ++i) {
+        if (handled[i] || (server[i].userId == userId) != own) continue;
+        if (server[i].materialTypeName + ".xml" != file) continue;
+        handled[i] = true;
+        if (server[i].version != localDictionaryVersion(folder + file)) {
+          MaterialVO v = server[i];
+          v.status = kSyncNew;
+          out.push_back(std::move(v));
+        }
+      }
+  };
+  compareFolder("xml/ZD_Pub/", false);
+  compareFolder(userFolder(userId), true);
+  for (size_t i = 0; i < server.size(); ++i)
+    if (!handled[i]) {
+      MaterialVO v = server[i];
+      v.status = kSyncNew;
+      out.push_back(std::move(v));
+    }
+  return out;
+}
+
+std::optional<std::vector<MaterialVO>> SelectSyncCandidates(Exchange& ex, const std::string& begin,
+                                                            const std::string& end,
+                                                            const std::string& dataClass,
+                                                            const CommandSender& send) {
+  Session& s = ex.session;
+  const std::string password = GetServerPassword(ex, send);
+  if (!s.ServerPasswordVerified) return std::nullopt;
+  MaterialForm form;
+  form.userId = s.UserID;
+  form.methodName = "select";
+  form.uploadTimeBegin = begin;
+  form.uploadTimeEnd = end;
+  form.dataClassCode = dataClass;
+  form.password = password;
+  WSCommandContext request;
+  request.commandName = "SyncDataCommand";
+  request.actionForm = form;
+  WSCommandContext reply = send(ReadServerAddress(), request, ProxyUse::WithoutCredentials);
+  const auto* answer = std::get_if<MaterialForm>(&reply.actionForm);
+  if (!answer) throw Error("服务器的应答无法识别");
+  if (!answer->success) {
+    ex.op.messageBox(answer->methodName, "", kButtonsOk);
+    return std::nullopt;
+  }
+  std::vector<MaterialVO> materials, dictionaries;
+  for (const MaterialVO& v : answer->materialVOArray)
+    (v.dataClassCode == kDictionaryClass ? dictionaries : materials).push_back(v);
+  std::vector<MaterialVO> out;
+  for (MaterialVO& v : compareMaterials(s.UserID, dataClass, materials))
+    if (v.status == kSyncNew || v.status == kSyncNewer) out.push_back(std::move(v));
+  for (MaterialVO& v : compareDictionaries(s.UserID, dictionaries)) out.push_back(std::move(v));
+  return out;
+}
+
+std::vector<MaterialVO> FetchMaterials(Exchange& ex, const std::vector<MaterialVO>& requested,
+                                       const CommandSender& send) {
+  Session& s = ex.session;
+  const std::string password = GetServerPassword(ex, send);
+  if (!s.ServerPasswordVerified) return {};
+  MaterialForm form;
+  form.materialVOArray = requested;
+  form.methodName = "get";
+  form.userId = s.UserID;
+  form.password = password;
+  WSCommandContext request;
+  request.commandName = "SyncDataCommand";
+  request.actionForm = form;
+  WSCommandContext reply = send(ReadServerAddress(), request, ProxyUse::WithoutCredentials);
+  const auto* answer = std::get_if<MaterialForm>(&reply.actionForm);
+  if (!answer) throw Error("服务器的应答无法识别");
+  std::vector<MaterialVO> out;
+  for (const MaterialVO& v : answer->materialVOArray)
+    if (!v.materialId.empty()) out.push_back(v);
+  return out;
+}
+
+namespace {
+
+// "yyyy-mm-dd", also from "yyyy/m/d" as some servers write dates.
+std::string isoDateOf(const std::string& text) {
+  if (parseIsoDate(text)) return text;
+  int y = 0, m = 0, d = 0;
+  char a = 0, b = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c%d", &y, &a, &m, &b, &d) == 5 && a == b &&
+      (a == '/' || a == '-' || a == '.') && isValidDate(y, m, d))
+    return isoText({y, m, d});
+  throw Error("所属期起“" + text + "”不是有效的日期");
+}
+
+}  // namespace
+
+void StoreMaterials(const std::vector<MaterialVO>& entries, const std::string& userId) {
+  for (const MaterialVO& v : entries) {
+    const std::string what = "材料“" + v.materialTypeName + "”（" + v.materialId + "）";
+    if (v.materialId.empty() || !isSafePathComponent(v.materialTypeCode) ||
+        !findMaterialType(v.materialTypeCode))
+      throw Error(what + "的材料类型“" + v.materialTypeCode + "”无法识别，未保存。");
+    // The content is checked before anything of this material is written.
+    xml::Document doc = [&] {
+      try {
+        return xml::Document::parse(v.content, what);
+      } catch (const Error& e) {
+        throw Error(std::string(e.what()) + "，未保存。");
+      }
+    }();
+    if (doc.root().name() != v.materialTypeCode)
+      throw Error(what + "的内容不是" + v.materialTypeCode + "材料，未保存。");
+
+    RSimpleInfo info;
+    info.MaterialId = v.materialId;
+    info.DataClassCode = v.dataClassCode;
+    info.MaterialTypeCode = v.materialTypeCode;
+    info.MaterialTypeName = v.materialTypeName;
+    info.TaxTermBegin = isoDateOf(v.taxTermBegin);
+    info.TaxTermEnd = v.taxTermEnd;
+    info.TaxFinal = v.taxFinal;
+    info.TaxStutasCode = v.taxStutasCode;
+    info.TaxStutasName = v.taxStutasName;
+    info.UserId = userId;
+    info.BankCode = v.bankCode;
+    info.BankAccount = v.bankAccount;
+    info.DeclareDate = v.declareDate;
+    info.OccurTime = v.occurTime;
+    info.Version = v.version;
+    const bool replace = v.status == kSyncNewer || v.status == kSyncOlder;
+    storeReceivedEntry(info, replace, [&](const std::string& path, const std::string&) {
+      if (doc.encoding().empty()) doc.setEncoding(xml::kStoreEncoding);
+      doc.save(path);
+    });
+  }
+}
+
+void StoreDictionaries(const std::vector<MaterialVO>& entries, const std::string& userId) {
+  const std::string folder = userFolder(userId);
+  for (const MaterialVO& v : entries) {
+    const std::string file = v.materialTypeName + ".xml";
+    if (!isSafePathComponent(v.materialTypeName) || !isSafePathComponent(file))
+      throw Error("字典表名称“" + v.materialTypeName + "”不能用作文件名，未保存。");
+    xml::Document doc = [&] {
+      try {
+        return xml::Document::parse(v.content, "字典表" + file);
+      } catch (const Error& e) {
+        throw Error(std::string(e.what()) + "，未保存。");
+      }
+    }();
+    if (doc.encoding().empty()) doc.setEncoding(xml::kStoreEncoding);
+    doc.save((v.userId == userId ? folder : std::string("xml/ZD_Pub/")) + file);
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,186 @@
+#include "server/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/error.h"
+#include "store/xml.h"
+#include "support/program_folder.h"
+#include "support/recording_operator.h"
+
+namespace quill {
+
+namespace fs = std::filesystem;
+using testing::ProgramFolder;
+using testing::RecordingOperator;
+
+namespace {
+
+MaterialVO vo(const std::string& id, const std::string& version, const std::string& status = "") {
+  MaterialVO v;
+  v.materialId = id;
+  v.dataClassCode = "01";
+  v.materialTypeCode = "SB001";
+  v.materialTypeName = "营业税纳税解缴申报表";
+  v.taxTermBegin = "2007-01-01";
+  v.taxTermEnd = "2007-01-31";
+  v.taxFinal = "100.00";
+  v.taxStutasCode = "2";
+  v.taxStutasName = "已上传";
+  v.declareDate = v.occurTime = "2007-02-10";
+  v.version = version;
+  v.status = status;
+  v.content = "<?xml version=\"1.0\" encoding=\"GB2312\"?><SB001><version><self>" + version +
+              "</self></version><UploadDataContent/></SB001>";
+  return v;
+}
+
+MaterialVO dictionary(const std::string& name, const std::string& version, const std::string& owner) {
+  MaterialVO v;
+  v.materialId = name;
+  v.dataClassCode = kDictionaryClass;
+  v.materialTypeName = name;
+  v.version = version;
+  v.userId = owner;
+  v.content = "<?xml version=\"1.0\" encoding=\"GB2312\"?><R><version>" + version + "</version></R>";
+  return v;
+}
+
+std::vector<std::pair<std::string, std::string>> states(const std::vector<MaterialVO>& list) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const MaterialVO& v : list) out.emplace_back(v.materialId, v.status);
+  return out;
+}
+
+struct Fixture {
+  ProgramFolder folder;
+  Fixture() {
+    fs::create_directory("xml/u1");
+    createUserIndex("u1");
+  }
+};
+
+using P = std::vector<std::pair<std::string, std::string>>;
+
+}  // namespace
+
+TEST(Sync, MaterialsCompareByIdAndVersionText) {
+  Fixture f;
+  StoreMaterials({vo("A", "9"), vo("B", "1"), vo("C", "3"), vo("D", "1")}, "u1");
+  const std::vector<MaterialVO> server = {vo("A", "10"), vo("B", "2"), vo("C", "3"), vo("N", "1")};
+  EXPECT_EQ(states(compareMaterials("u1", "", server)),
+            (P{{"A", "3"}, {"B", "2"}, {"N", "0"}, {"D", "1"}}))
+      << "\"10\" is smaller than \"9\" as text; equal versions give nothing";
+  EXPECT_EQ(states(compareMaterials("u1", "dic", server)),
+            (P{{"A", "0"}, {"B", "0"}, {"C", "0"}, {"N", "0"}}));
+}
+
+TEST(Sync, DictionariesCompareByVersionText) {
+  Fixture f;
+  StoreDictionaries({dictionary("ZD_TaxItem", "5", "shared"), dictionary("ZD_GbTrade", "5", "shared"),
+                     dictionary("ZD_BankInfo", "1", "u1")},
+                    "u1");
+  EXPECT_TRUE(fs::exists("xml/ZD_Pub/ZD_TaxItem.xml"));
+  EXPECT_TRUE(fs::exists("xml/u1/ZD_BankInfo.xml"));
+  const std::vector<MaterialVO> server = {dictionary("ZD_TaxItem", "5", "shared"),
+                                          dictionary("ZD_GbTrade", "4", "shared"),
+                                          dictionary("ZD_BankInfo", "2", "u1"),
+                                          dictionary("ZD_LevyType", "1", "shared")};
+  EXPECT_EQ(states(compareDictionaries("u1", server)),
+            (P{{"ZD_GbTrade", "0"}, {"ZD_BankInfo", "0"}, {"ZD_LevyType", "0"}}));
+}
+
+TEST(Sync, StoredMaterialsGetTheirNamesAndReplaceInPlace) {
+  Fixture f;
+  StoreMaterials({vo("A", "1", "0")}, "u1");
+  auto list = searchIndex("u1", "01", "", "", "", "");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].FileName, "SB00120070101001.xml");
+  EXPECT_EQ(list[0].UserId, "u1");
+  EXPECT_EQ(list[0].TaxStutasName, "已上传");
+  StoreMaterials({vo("B", "1", "0")}, "u1");
+  StoreMaterials({vo("A", "4", "2")}, "u1");
+  list = searchIndex("u1", "01", "", "", "", "");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].MaterialId, "A");
+  EXPECT_EQ(list[1].FileName, "SB00120070101001.xml") << "a replaced material keeps its file name";
+  EXPECT_EQ(list[1].Version, "4");
+  EXPECT_EQ(xml::Document::load("xml/u1/SB00120070101001.xml").root().child("version").childText("self"), "4");
+  EXPECT_EQ(list[0].FileName, "SB00120070101002.xml");
+}
+
+TEST(Sync, BadReceivedDataIsRefusedWithoutWritingIt) {
+  Fixture f;
+  StoreMaterials({vo("A", "1", "0")}, "u1");
+  const std::string index = ProgramFolder::read("xml/u1/INFO.xml");
+  MaterialVO notXml = vo("A", "2", "2");
+  notXml.content = "<SB001><broken>";
+  MaterialVO escape = vo("E", "1", "0");
+  escape.materialTypeCode = "../SB001";
+  MaterialVO wrongRoot = vo("W", "1", "0");
+  wrongRoot.content = "<CW001/>";
+  for (const MaterialVO& bad : {notXml, escape, wrongRoot}) {
+    EXPECT_THROW(StoreMaterials({bad}, "u1"), Error) << bad.materialId;
+    EXPECT_EQ(ProgramFolder::read("xml/u1/INFO.xml"), index);
+  }
+  EXPECT_EQ(xml::Document::load("xml/u1/SB00120070101001.xml").root().child("version").childText("self"), "1");
+
+  StoreDictionaries({dictionary("ZD_TaxItem", "5", "shared")}, "u1");
+  MaterialVO garbage = dictionary("ZD_TaxItem", "6", "shared");
+  garbage.content = "not xml";
+  for (const MaterialVO& bad : {dictionary("../ZD_Evil", "1", "shared"), dictionary("a/b", "1", "u1"), garbage})
+    EXPECT_THROW(StoreDictionaries({bad}, "u1"), Error) << bad.materialTypeName;
+  EXPECT_FALSE(fs::exists("xml/ZD_Evil.xml"));
+  EXPECT_EQ(xml::Document::load("xml/ZD_Pub/ZD_TaxItem.xml").root().childText("version"), "5");
+}
+
+TEST(Sync, QueryOffersWhatToDownloadAndFetchKeepsEntriesWithIds) {
+  Fixture f;
+  StoreMaterials({vo("A", "2")}, "u1");
+  Session session;
+  session.UserID = "u1";
+  RecordingOperator op;
+  FixedClock clock({2026, 12, 11});
+  Exchange ex{session, op, clock};
+  op.passwords = {std::string("pw")};
+  std::vector<WSCommandContext> sent;
+  CommandSender send = [&](const std::string&, const WSCommandContext& r, ProxyUse) {
+    sent.push_back(r);
+    WSCommandContext c;
+    MaterialForm form;
+    form.success = true;
+    const auto& asked = std::get<MaterialForm>(r.actionForm);
+    if (asked.methodName == "select")
+      form.materialVOArray = {vo("A", "1"), vo("A2", "1"), vo("A", "3"), dictionary("ZD_TaxItem", "1", "x")};
+    if (asked.methodName == "get") {
+      form.materialVOArray = asked.materialVOArray;
+      form.materialVOArray.push_back(MaterialVO{});  // an entry without id is dropped
+    }
+    c.actionForm = form;
+    return c;
+  };
+  auto candidates = SelectSyncCandidates(ex, "2026-12-01", "2026-12-11", "", send);
+  ASSERT_TRUE(candidates);
+  EXPECT_EQ(states(*candidates), (P{{"A2", "0"}, {"A", "0"}, {"ZD_TaxItem", "0"}}))
+      << "the second server entry for A finds no unmatched local one";
+  const auto& select = std::get<MaterialForm>(sent.back().actionForm);
+  EXPECT_EQ(select.uploadTimeBegin, "2026-12-01");
+  EXPECT_EQ(select.password, "pw");
+  auto fetched = FetchMaterials(ex, *candidates, send);
+  EXPECT_EQ(fetched.size(), 3u);
+
+  // A refused query shows the server's text and offers nothing.
+  send = [&](const std::string&, const WSCommandContext&, ProxyUse) {
+    WSCommandContext c;
+    MaterialForm form;
+    form.success = false;
+    form.methodName = "查询失败";
+    c.actionForm = form;
+    return c;
+  };
+  EXPECT_FALSE(SelectSyncCandidates(ex, "2026-12-01", "2026-12-11", "", send));
+  EXPECT_EQ(op.last().text, "查询失败");
+}
+
+}  // namespace quill
