@@ -1,0 +1,54 @@
+#pragma once
+// Export and import of material files: copies of the stored files out to a
+// folder, and files of a folder read back and stored with index entries.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/dates.h"
+#include "server/remotable.h"
+#include "store/doc_index.h"
+
+namespace quill {
+
+// The report types of the user's index, in index order: (name, code).
+std::vector<std::pair<std::string, std::string>> reportTypes(const std::string& userId);
+// The data class of a material type code by its prefix: SB "01", CW "02", GS "03", SHB "04".
+std::string dataClassOfType(const std::string& typeCode);
+
+// The materials to export: of one type (or all when empty) whose declare date
+// lies in [from, to]. Throws quill::Error("时间输入错误,起时间大于止时间！")
+// when from is after to.
+InfoList exportQuery(const std::string& userId, const std::string& typeCode, const Date& from,
+                     const Date& to);
+
+// Copies the files of the given index entries unchanged into a folder,
+// replacing files of the same name. Throws quill::Error with the operator's
+// message for a folder that does not exist, nothing chosen, or a file that
+// cannot be read or written (files copied before it stay).
+void exportMaterials(const std::string& userId, const std::vector<std::string>& fileNames,
+                     const std::string& folder);
+
+// A material file read into the command protocol's record: its identity and
+// codes from its summary, period and declare date from its content, its final
+// amount, tax status "1" "已录入", and the whole text in `content`.
+// A file that is no material of a known kind gives an empty record.
+MaterialVO getVOByXml(const std::string& path);
+
+// Whether the user's index holds that material.
+bool findExistsXml(const std::string& userId, const std::string& materialId,
+                   const std::string& dataClass, const std::string& typeCode);
+
+// One importable file of a folder.
+struct ImportRow {
+  std::string fileName;
+  MaterialVO material;
+};
+// The files of a folder that can be imported, of one type (or all when empty).
+std::vector<ImportRow> importQuery(const std::string& folder, const std::string& typeCode);
+
+// Stores the chosen files: a material already in the index replaces it and
+// keeps its file name, a new one gets the next name of its type.
+void importMaterials(const std::string& userId, const std::vector<std::string>& paths);
+
+}  // namespace quill
