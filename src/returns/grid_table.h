@@ -43,6 +43,8 @@ struct ColumnSpec {
   PickSource pick = PickSource::None;
   int pickKeyColumn = -1;     // Scopes: the column holding the row's tax item
   bool rate = false;          // shown in percent, stored as a fraction
+  bool date = false;          // "yyyy-mm-dd", edited with a date editor
+  bool hidden = false;        // kept in the row, not shown
 };
 
 class GridData;

@@ -19,7 +19,7 @@ struct ReturnSpec {
   HeaderKind header = HeaderKind::Monthly;
   bool periodEditable = false;   // whether the operator chooses the period
   std::vector<const GridSpec*> grids;
-  // Sub-titles shown above the grids after the first (empty: none).
+  // The sub-title shown above each grid, by grid (empty: none).
   std::vector<std::string> gridTitles;
   // The form's total payable from its grids, as a number text.
   std::function<std::string(const std::vector<const GridData*>&)> taxFinal;

@@ -1,0 +1,155 @@
+#pragma once
+// The editable grid of the return forms on Qt model/view: a heading row with
+// word-wrapped headings, the data rows of a GridData, and a footer row that
+// never scrolls away (a second view kept in step with the first). Cells are
+// edited by column kind: choose-only pick lists with a blank first entry,
+// typed entries with an optional length limit, dates. Enter moves to the next
+// cell; Enter in the last cell of the last row, or a pick there, appends a
+// row; Ctrl+Delete removes the current row but never the only one. The grid
+// grows and shrinks by row height up to its visible row count.
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "returns/grid_table.h"
+
+class QScrollBar;
+
+namespace quill {
+
+// One entry of a pick list: the code shown and stored, the name for the status bar.
+struct PickEntry {
+  std::string code;
+  std::string name;
+};
+// The entries a pick cell offers, asked for each time its list opens.
+using PickLister = std::function<std::vector<PickEntry>(int row, int column)>;
+
+// The data rows of a GridData. Display shows amounts with two decimals;
+// the edit role holds the stored text. Setting a cell recomputes its row.
+class GridDataModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  GridDataModel(GridData& grid, RecalcContext context, QObject* parent = nullptr);
+
+  GridData& grid() const { return grid_; }
+  void setReadOnly(bool readOnly);
+  bool readOnly() const { return readOnly_; }
+
+  void appendRow();
+  bool deleteRow(int row);
+  // After the GridData was refilled from outside.
+  void reload();
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+ signals:
+  void footerChanged();
+
+ private:
+  GridData& grid_;
+  RecalcContext context_;
+  bool readOnly_ = false;
+};
+
+// The footer row of a GridData: "合计", "——" and the sums.
+class GridFooterModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit GridFooterModel(const GridData& grid, QObject* parent = nullptr);
+  void refresh();
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+ private:
+  const GridData& grid_;
+};
+
+// Editors by column kind.
+class EditGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  EditGridDelegate(const GridSpec& spec, QObject* parent);
+  void setPickLister(PickLister lister) { lister_ = std::move(lister); }
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+  // Whether the edit now ending was ended by Enter or a pick; clears it.
+  bool takeEnter();
+
+ signals:
+  // A code other than the blank was chosen in a pick list.
+  void picked(int row, int column, const QString& code, const QString& name) const;
+
+ private:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
+  const GridSpec& spec_;
+  PickLister lister_;
+  bool enterPending_ = false;
+};
+
+class EditGridView;
+
+class EditGrid : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kHeadingHeight = 42;
+  static constexpr int kRowHeight = 21;
+
+  EditGrid(GridData& grid, RecalcContext context, QWidget* parent = nullptr);
+
+  QTableView* view() const;
+  QTableView* footerView() const { return footer_; }
+  GridDataModel* model() const { return model_; }
+  GridFooterModel* footerModel() const { return footerModel_; }
+  GridData& grid() const { return model_->grid(); }
+
+  void setPickLister(PickLister lister);
+  // View mode: nothing editable, no rows added or removed.
+  void setReadOnly(bool readOnly);
+  // After the GridData was refilled from outside (a restore).
+  void reload();
+
+  // GridAddRow: appends an empty data row before the footer.
+  void addRow();
+  // Removes a data row; the only one stays. Returns whether it was removed.
+  bool deleteRow(int row);
+
+  // Heading + visible data rows + footer + scroll bar: the height the grid takes.
+  int preferredHeight() const;
+
+ signals:
+  void heightChanged(int height);
+  // Text for the form's status bar (empty clears it).
+  void statusText(const QString& text);
+
+ private:
+  void updateHeight();
+  void cellClicked(const QModelIndex& index);
+  friend class EditGridView;
+
+  GridDataModel* model_;
+  GridFooterModel* footerModel_;
+  EditGridDelegate* delegate_;
+  EditGridView* view_;
+  QTableView* footer_;
+  QWidget* footerPad_;
+  QScrollBar* hbar_;
+  PickLister lister_;
+};
+
+}  // namespace quill

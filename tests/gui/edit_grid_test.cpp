@@ -1,0 +1,189 @@
+// The editable grid: editing and recalculation through the real editors,
+// Enter navigation, rows added and removed, heights, pick lists, view mode.
+#include "ui/edit_grid.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "base/decimal.h"
+#include "returns/row_math.h"
+
+using namespace quill;
+
+namespace {
+
+// Code, amount, twice the amount (summed), relief code last.
+GridSpec smallSpec(int initialRows) {
+  GridSpec g;
+  g.name = "smallGrid";
+  ColumnSpec code{"代码", 80, CellKind::Pick, true, false, FooterKind::Total};
+  code.pick = PickSource::TaxItems;
+  ColumnSpec amount{"金额", 80, CellKind::Entry, true, true, FooterKind::Dash};
+  ColumnSpec twice{"两倍金额较长的标题", 90, CellKind::Calc, false, true, FooterKind::Sum};
+  ColumnSpec relief{"依据", 80, CellKind::Pick, true, false, FooterKind::Dash};
+  relief.pick = PickSource::ReliefItems;
+  g.columns = {code, amount, twice, relief};
+  g.initialRows = initialRows;
+  g.visibleRows = 5;
+  g.finalColumn = 2;
+  g.recalc = [](RowRef& r, const RecalcContext&) {
+    if (r.isNumber(1)) setAmount(r, 2, numberAt(r, 1) * 2);
+  };
+  return g;
+}
+
+struct Fixture {
+  explicit Fixture(int initialRows = 3)
+      : spec(smallSpec(initialRows)), data(spec), grid(data, {dictionaries, "SB001"}) {
+    grid.setPickLister([](int, int column) {
+      if (column == 0) return std::vector<PickEntry>{{"0301", "交通运输业"}, {"0302", "建筑业"}};
+      return std::vector<PickEntry>{{"R1", "下岗再就业"}};
+    });
+    grid.resize(400, grid.preferredHeight());
+    grid.show();
+    (void)QTest::qWaitForWindowExposed(&grid);
+  }
+  QModelIndex at(int row, int column) const { return grid.model()->index(row, column); }
+  QString shown(int row, int column) const { return at(row, column).data().toString(); }
+  QWidget* editorAt(int row, int column) {
+    grid.view()->setCurrentIndex(at(row, column));
+    return grid.view()->indexWidget(at(row, column));
+  }
+
+  Dictionaries dictionaries;
+  GridSpec spec;
+  GridData data;
+  EditGrid grid;
+};
+
+}  // namespace
+
+class EditGridTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void modelPassesTheModelTester() {
+    Fixture f;
+    QAbstractItemModelTester tester(f.grid.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    f.grid.addRow();
+    f.grid.deleteRow(0);
+  }
+
+  // Typing ends with Enter: the row is recomputed, the footer sums it, and
+  // the cursor moves right.
+  void typedAmountRecomputesRowAndFooter() {
+    Fixture f;
+    QWidget* editor = f.editorAt(0, 1);
+    QVERIFY(qobject_cast<QLineEdit*>(editor));
+    QTest::keyClicks(editor, "0.125");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the delegate commits after the key
+    QCOMPARE(f.shown(0, 1), QString("0.13"));
+    QCOMPARE(f.shown(0, 2), QString("0.25"));
+    QCOMPARE(f.at(0, 1).data(Qt::EditRole).toString(), QString("0.125"));
+    QCOMPARE(f.grid.view()->currentIndex(), f.at(0, 2));
+
+    f.grid.model()->setData(f.at(1, 1), "10.005");
+    const auto footer = f.grid.footerModel();
+    QCOMPARE(footer->index(0, 0).data().toString(), QString("合计"));
+    QCOMPARE(footer->index(0, 1).data().toString(), QString("——"));
+    QCOMPARE(footer->index(0, 2).data().toString(), QString("20.26"));
+    // A non-number is kept as typed and leaves the computed cell alone.
+    f.grid.model()->setData(f.at(1, 1), "12a");
+    QCOMPARE(f.shown(1, 1), QString("12a"));
+    QCOMPARE(f.shown(1, 2), QString("20.01"));
+  }
+
+  void onlyEditableColumnsEdit() {
+    Fixture f;
+    QVERIFY(f.at(0, 1).flags() & Qt::ItemIsEditable);
+    QVERIFY(!(f.at(0, 2).flags() & Qt::ItemIsEditable));
+    QVERIFY(!f.grid.model()->setData(f.at(0, 2), "5"));
+  }
+
+  // Enter in the last cell of the last row adds a row; so does a pick there.
+  void enterAndPickInLastCellAppendRows() {
+    Fixture f;
+    QWidget* editor = f.editorAt(2, 3);
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QCOMPARE(f.data.rowCount(), 4);
+    QCOMPARE(f.grid.view()->currentIndex(), f.at(3, 0));
+
+    auto* combo = qobject_cast<QComboBox*>(f.editorAt(3, 3));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QString());
+    QSignalSpy status(&f.grid, &EditGrid::statusText);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    QCOMPARE(f.data.cell(3, 3), std::string("R1"));
+    QCOMPARE(f.data.rowCount(), 5);
+    QVERIFY(!status.isEmpty());
+    QCOMPARE(status.last().at(0).toString(), QString("下岗再就业"));
+  }
+
+  void pickListStartsBlankThenCodes() {
+    Fixture f;
+    auto* combo = qobject_cast<QComboBox*>(f.editorAt(0, 0));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->itemText(0), QString());
+    QCOMPARE(combo->itemText(1), QString("0301"));
+    QVERIFY(!combo->isEditable());
+  }
+
+  void clickOnCodeNamesItInStatus() {
+    Fixture f;
+    f.grid.model()->setData(f.at(0, 0), "0302");
+    QSignalSpy status(&f.grid, &EditGrid::statusText);
+    const QRect r = f.grid.view()->visualRect(f.at(0, 0));
+    QTest::mousePress(f.grid.view()->viewport(), Qt::LeftButton, {}, r.center());
+    QVERIFY(status.size() >= 2);
+    QCOMPARE(status.at(status.size() - 2).at(0).toString(), QString());
+    QCOMPARE(status.last().at(0).toString(), QString("建筑业"));
+  }
+
+  // Grows by a row height up to the visible rows, shrinks back; the only
+  // data row stays.
+  void rowsGrowShrinkAndTheLastStays() {
+    Fixture f(1);
+    const int one = f.grid.preferredHeight();
+    f.grid.addRow();
+    QCOMPARE(f.grid.preferredHeight(), one + EditGrid::kRowHeight);
+    f.grid.addRow();
+    f.grid.addRow();  // beyond three data rows the grid scrolls
+    QCOMPARE(f.grid.preferredHeight(), one + 2 * EditGrid::kRowHeight);
+
+    f.grid.model()->setData(f.at(3, 1), "5");
+    QTest::keyClick(f.editorAt(0, 1), Qt::Key_Escape);
+    QTest::keyClick(f.grid.view(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f.data.rowCount(), 3);
+    QCOMPARE(f.grid.footerModel()->index(0, 2).data().toString(), QString("10.00"));
+    f.grid.deleteRow(0);
+    f.grid.deleteRow(0);
+    QCOMPARE(f.data.rowCount(), 1);
+    QCOMPARE(f.grid.preferredHeight(), one);
+    QVERIFY(!f.grid.deleteRow(0));
+    QCOMPARE(f.data.rowCount(), 1);
+    QCOMPARE(f.grid.footerModel()->index(0, 2).data().toString(), QString("10.00"));
+  }
+
+  void viewModeEditsAndAddsNothing() {
+    Fixture f;
+    f.grid.setReadOnly(true);
+    QVERIFY(!(f.at(0, 1).flags() & Qt::ItemIsEditable));
+    f.grid.view()->setCurrentIndex(f.at(2, 3));
+    QTest::keyClick(f.grid.view(), Qt::Key_Return);
+    QTest::keyClick(f.grid.view(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f.data.rowCount(), 3);
+  }
+};
+
+QTEST_MAIN(EditGridTest)
+#include "edit_grid_test.moc"
