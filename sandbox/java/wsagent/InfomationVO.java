@@ -12,7 +12,7 @@ public class InfomationVO {
     public String transType, password, userId;
 
     private static final TypeDesc DESC = Wire.describe(InfomationVO.class, "InfomationVO",
-            "dataArray", null, "dealMsg", Wire.STRING, "result", Wire.STRING,
+            "dataArray", Wire.serviceType("ArrayOf_tns2_string"), "dealMsg", Wire.STRING, "result", Wire.STRING,
             "success", Wire.BOOLEAN, "transType", Wire.STRING, "password", Wire.STRING,
             "userId", Wire.STRING);
 

@@ -1,7 +1,9 @@
 package wsagent;
 
+import java.io.ByteArrayInputStream;
 import java.io.InputStream;
 import java.net.InetSocketAddress;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -31,6 +33,11 @@ public final class Main {
         return port;
     }
 
+    /** The service's own address, also the namespace of three of its array types. */
+    static String serviceUri() {
+        return "http://127.0.0.1:" + port + "/vorn/services/WSAgent";
+    }
+
     public static void main(String[] args) throws Exception {
         if (args.length != 2) {
             System.err.println("usage: wsagent.Main PORT STATE_FOLDER");
@@ -43,11 +50,15 @@ public final class Main {
 
         // The engine is configured from the deployment descriptor on the class path and
         // handed to the servlet through the context, so no web application folder is needed.
-        AxisServer engine;
-        try (InputStream wsdd = Main.class.getResourceAsStream("/server-config.wsdd")) {
-            if (wsdd == null) throw new IllegalStateException("server-config.wsdd is not on the class path");
-            engine = new AxisServer(new FileProvider(wsdd));
+        String wsdd;
+        try (InputStream in = Main.class.getResourceAsStream("/wsagent.wsdd")) {
+            if (in == null) throw new IllegalStateException("wsagent.wsdd is not on the class path");
+            wsdd = new String(in.readAllBytes(), StandardCharsets.UTF_8).replace("@SERVICE_URI@", serviceUri());
         }
+        AxisServer engine = new AxisServer(
+                new FileProvider(new ByteArrayInputStream(wsdd.getBytes(StandardCharsets.UTF_8))));
+        // The servlet takes an engine from its context only when it carries the servlet's name.
+        engine.setName("AxisServlet");
         ServletContextHandler context = new ServletContextHandler(ServletContextHandler.NO_SESSIONS);
         context.setContextPath("/vorn");
         context.setAttribute("AxisEngine", engine);

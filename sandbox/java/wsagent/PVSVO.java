@@ -17,7 +17,7 @@ public class PVSVO {
             "currentVersion", Wire.STRING, "fileSize", Wire.INT, "needUpdate", Wire.BOOLEAN,
             "objectStatus", Wire.STRING, "path", Wire.STRING, "productDesc", Wire.STRING,
             "productId", Wire.STRING, "productName", Wire.STRING, "productStatus", Wire.STRING,
-            "releaseDate", Wire.STRING, "serverList", null);
+            "releaseDate", Wire.STRING, "serverList", Wire.serviceType("ArrayOf_tns4_anyType"));
 
     public Object[] getServerList() {
         return serverList;

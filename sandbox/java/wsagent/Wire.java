@@ -22,9 +22,13 @@ final class Wire {
         return new QName(NS, name);
     }
 
+    /** A type in the namespace of the service's own address. */
+    static QName serviceType(String name) {
+        return new QName(Main.serviceUri(), name);
+    }
+
     /**
      * A type description from pairs of field name and XML type, in wire order.
-     * A null XML type leaves it to the type mapping (arrays).
      */
     static TypeDesc describe(Class<?> cls, String typeName, Object... fields) {
         TypeDesc desc = new TypeDesc(cls, true);
@@ -33,9 +37,9 @@ final class Wire {
             ElementDesc e = new ElementDesc();
             e.setFieldName((String) fields[i]);
             e.setXmlName(new QName("", (String) fields[i]));
-            if (fields[i + 1] != null) e.setXmlType((QName) fields[i + 1]);
             QName t = (QName) fields[i + 1];
-            e.setNillable(t == null || !(t.equals(BOOLEAN) || t.equals(INT) || t.equals(LONG)));
+            e.setXmlType(t);
+            e.setNillable(!(t.equals(BOOLEAN) || t.equals(INT) || t.equals(LONG)));
             desc.addFieldDesc(e);
         }
         return desc;
