@@ -31,7 +31,7 @@ using Proxy = ProxyFixture;
 
 TEST_F(Proxy, CommandsPassAnOpenProxyExceptThePasswordCheck) {
   TinyProxy proxy(QUILL_PROXY_PORT);
-  ASSERT_TRUE(proxy.ready()) << "tinyproxy did not start";
+  ASSERT_TRUE(proxy.ready()) << QUILL_TINYPROXY << " did not start\n" << proxy.log();
   Client c(kSampleUser, through(proxy));
   c.op.passwords = {std::string(kSamplePassword)};
 
@@ -54,7 +54,7 @@ TEST_F(Proxy, OnlyThePasswordChangeGivesTheProxyItsCredentials) {
   const std::string user = "310104000000088";
   ServiceState::addAccount(user, "proxy-user-pw");
   TinyProxy proxy(QUILL_PROXY_PORT + 1, kProxyUser, kProxySecret);
-  ASSERT_TRUE(proxy.ready()) << "tinyproxy did not start";
+  ASSERT_TRUE(proxy.ready()) << QUILL_TINYPROXY << " did not start\n" << proxy.log();
   Client c(user, through(proxy));
   c.op.passwords = {std::string("proxy-user-pw")};
 

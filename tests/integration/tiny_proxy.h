@@ -35,7 +35,7 @@ class TinyProxy {
     c.close();
     pid_ = fork();
     if (pid_ == 0) {
-      execl(QUILL_TINYPROXY, "tinyproxy", "-d", "-c", conf.c_str(), static_cast<char*>(nullptr));
+      execlp(QUILL_TINYPROXY, "tinyproxy", "-d", "-c", conf.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100 && !accepts(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
