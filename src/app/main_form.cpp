@@ -12,7 +12,9 @@
 #include <QScreen>
 
 #include "base/error.h"
+#include "app/change_pwd_form.h"
 #include "queries/taxpayer_info_forms.h"
+#include "returns/tax_table_input_form.h"
 #include "store/dictionaries.h"
 #include "ui/picture.h"
 #include "ui/working_form.h"
@@ -253,6 +255,8 @@ void TmainForm::buttonPress(int button) {
 WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
   const FormContext context{session_, op_, clock_};
   switch (form) {
+    case nav::Form::TTaxTableInputForm:
+      return new TTaxTableInputForm(context, showPanel_);
     case nav::Form::TTaxpayerInfoForm:
       return new TTaxpayerInfoForm(context, showPanel_);
     case nav::Form::TSearchAuthInfoForm:
@@ -266,7 +270,12 @@ WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
 
 void TmainForm::runDialog(nav::Form form) {
   switch (form) {
-    // TChangePwdForm: the password dialog goes here.
+    case nav::Form::TChangePwdForm: {
+      Exchange exchange{session_, op_, clock_};
+      TChangePwdForm dialog(exchange, this);
+      dialog.exec();
+      break;
+    }
     default:
       break;
   }

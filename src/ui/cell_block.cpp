@@ -90,6 +90,7 @@ QVariant CellBlockModel::data(const QModelIndex& index, int role) const {
     case Qt::FontRole:
       if (c.bold) {
         QFont f;
+        f.setPixelSize(11);
         f.setBold(true);
         return f;
       }
@@ -131,7 +132,9 @@ CellBlock::CellBlock(int rows, const std::vector<int>& widths, QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::AllEditTriggers);
-  setStyleSheet("QTableView { background: #FFF8DC; }");  // cream
+  // Cream, with a font small enough that a 15-digit code and the longest
+  // label fit their cells.
+  setStyleSheet("QTableView { background: #FFF8DC; font-size: 11px; }");
   int total = 0;
   for (size_t c = 0; c < widths.size(); ++c) {
     setColumnWidth(static_cast<int>(c), widths[c]);

@@ -1,0 +1,12 @@
+#include "returns/business_tax_form.h"
+
+#include "returns/business_tax.h"
+
+namespace quill {
+
+TBusinessTaxForm::TBusinessTaxForm(const FormContext& context, QWidget* parent)
+    : ReturnForm(context, businessTaxSpec(), parent) {
+  setObjectName("TBusinessTaxForm");
+}
+
+}  // namespace quill

@@ -1,0 +1,137 @@
+#include "returns/declaration_lists.h"
+
+#include "store/material_types.h"
+
+namespace quill {
+
+const std::vector<ChooserKind>& chooserKinds() {
+  static const std::vector<ChooserKind> kinds = {
+      {1, "营业税纳税(解缴)申报表"},
+      {2, "资源税纳税申报表"},
+      {3, "城市维护建设税、教育费附加申报表"},
+      {4, "印花税纳税申报表"},
+      {5, "企业所得税纳税预缴申报表"},
+      {7, "个人所得税扣缴义务人报告表（汇总）"},
+      {8, "水利建设帮困基金文化事业建设费缴费申报表"},
+      {9, "房产税纳税申报表"},
+      {11, "城镇土地使用税纳税申报表"},
+      {13, "城市房地产税纳税申报表"},
+      {16, "企业所得税年度纳税申报表"},
+      {27, "车船使用牌照税纳税申报表"},
+  };
+  return kinds;
+}
+
+bool reopenableKind(int kind) {
+  return (kind >= 1 && kind <= 9) || kind == 11 || kind == 13 || kind == 16 || kind == 27;
+}
+
+bool viewableKind(int kind) {
+  return (kind >= 1 && kind <= 11) || kind == 13 || kind == 14 || kind == 16 || kind == 27;
+}
+
+namespace {
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string unescaped(const std::string& text) {
+  static const std::pair<const char*, char> entities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    if (text[i] == '&')
+      for (const auto& [name, c] : entities)
+        if (text.compare(i, std::char_traits<char>::length(name), name) == 0) {
+          out += c;
+          i += std::char_traits<char>::length(name);
+          replaced = true;
+          break;
+        }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string linkCell(const std::string& href, const std::string& text) {
+  return "<p align=\"center\"><a href=\"" + escaped(href) + "\">" + escaped(text) + "</a></p>";
+}
+
+bool parseLinkCell(const std::string& cell, std::string& href, std::string& text) {
+  const std::string open = "<a href=\"";
+  const size_t a = cell.find(open);
+  if (a == std::string::npos) return false;
+  const size_t hrefEnd = cell.find("\">", a + open.size());
+  if (hrefEnd == std::string::npos) return false;
+  const size_t close = cell.find("</a>", hrefEnd + 2);
+  if (close == std::string::npos) return false;
+  href = unescaped(cell.substr(a + open.size(), hrefEnd - a - open.size()));
+  text = unescaped(cell.substr(hrefEnd + 2, close - hrefEnd - 2));
+  return true;
+}
+
+InputListRows inputListRows(const Date& today, const std::string& userId) {
+  const SplitList split = taxTableListGet(today, userId);
+  InputListRows out;
+  int n = 0;
+  for (const RSimpleInfo& e : split.entered)
+    out.entered.push_back({std::to_string(++n), linkCell(e.FileName, e.MaterialTypeName),
+                           e.TaxFinal, e.DeclareDate, linkCell(e.MaterialTypeCode, "删除"),
+                           e.MaterialId, e.MaterialTypeCode});
+  n = 0;
+  for (const RSimpleInfo& e : split.others)
+    out.declared.push_back({std::to_string(++n), linkCell(e.FileName, e.MaterialTypeName),
+                            e.TaxFinal, e.TaxStutasName, e.OccurTime, e.MaterialId,
+                            e.MaterialTypeCode});
+  return out;
+}
+
+// A period that is no date (a damaged entry) shows an empty label rather
+// than hiding the whole list.
+std::string safePeriodLabel(const RSimpleInfo& e) {
+  try {
+    return periodLabel(e.TaxTermBegin, e.TaxTermEnd);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::vector<ListRow> declareListRows(const Date& today, const std::string& userId) {
+  std::vector<ListRow> out;
+  for (const RSimpleInfo& e : taxTableListGetNotUploaded(today, userId))
+    out.push_back({"", e.MaterialTypeName, e.TaxFinal, safePeriodLabel(e),
+                   e.MaterialId, e.FileName, e.MaterialTypeCode});
+  return out;
+}
+
+InfoList uploadEntries(const std::vector<ListRow>& rows, const std::vector<bool>& ticked) {
+  InfoList out;
+  for (size_t i = 0; i < rows.size() && i < ticked.size(); ++i) {
+    if (!ticked[i]) continue;
+    RSimpleInfo info;
+    info.DataClassCode = "01";
+    info.MaterialId = rows[i][4];
+    info.FileName = rows[i][5];
+    info.MaterialTypeCode = rows[i][6];
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+int listGridHeight(int rows, int rowHeight) { return rows > 5 ? 130 : rows * rowHeight + 4; }
+
+}  // namespace quill

@@ -1,0 +1,311 @@
+#include "returns/return_form.h"
+
+#include <QDateEdit>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/error.h"
+#include "returns/business_tax_form.h"
+#include "ui/cell_block.h"
+#include "ui/edit_grid.h"
+
+namespace quill {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QDate toQDate(const Date& d) { return QDate(d.year, d.month, d.day); }
+Date fromQDate(const QDate& d) { return Date{d.year(), d.month(), d.day()}; }
+
+constexpr int kLeft = 40;
+constexpr int kBlockWidth = 712;
+
+}  // namespace
+
+struct ReturnForm::Parts {
+  QLabel* title = nullptr;
+  QDateEdit* begin = nullptr;
+  QDateEdit* end = nullptr;
+  CellBlock* header = nullptr;
+  CellBlock* declaration = nullptr;
+  std::vector<std::unique_ptr<GridData>> data;
+  std::vector<EditGrid*> grids;
+  QPushButton* save = nullptr;
+  QPushButton* cancel = nullptr;
+  QLineEdit* id = nullptr;
+  QLineEdit* name = nullptr;
+  QLabel* status = nullptr;
+  HeaderValues headerValues;
+  // The pick lists of the form's material type, read once.
+  std::vector<PickEntry> taxItems;
+  std::vector<PickEntry> reliefItems;
+};
+
+ReturnForm::ReturnForm(const FormContext& context, const ReturnSpec& spec, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      context_(context),
+      spec_(spec),
+      parts_(std::make_unique<Parts>()) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setModal(true);
+  setWindowTitle(qs(spec.caption));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+
+  const Dictionaries& d = context.session.dictionaries;
+  for (const RTaxItem* t : listTaxItems(d, spec.typeCode))
+    parts_->taxItems.push_back({t->TaxItemCode, t->TaxItemName});
+  for (const RDerateTaxItem* t : listDerateTaxItems(d, spec.typeCode))
+    parts_->reliefItems.push_back({t->DerateTaxItemCode, t->DerateTaxItemName});
+
+  buildFrame();
+  parts_->headerValues = defaultHeaderValues(context.session);
+  showHeader();
+  showPeriod(defaultPeriod(spec.header, context.clock.today()));
+}
+
+ReturnForm::~ReturnForm() = default;
+
+// FormCreate of the header bases, then the return's own grids in between.
+void ReturnForm::buildFrame() {
+  Parts& p = *parts_;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(kLeft, 6, kWidth - kLeft - kBlockWidth, 0);
+  layout->setSpacing(4);
+
+  p.title = new QLabel(qs(spec_.caption), this);
+  p.title->setObjectName("Title");
+  QFont titleFont("宋体");
+  titleFont.setPixelSize(24);
+  titleFont.setBold(true);
+  p.title->setFont(titleFont);
+  p.title->setAlignment(Qt::AlignCenter);
+  p.title->setFixedWidth(kBlockWidth);
+  layout->addWidget(p.title);
+
+  auto* periodRow = new QHBoxLayout;
+  periodRow->setSpacing(4);
+  periodRow->addWidget(new QLabel("税款所属时期：", this));
+  p.begin = new QDateEdit(this);
+  p.begin->setObjectName("DateTimePicker1");
+  p.end = new QDateEdit(this);
+  p.end->setObjectName("DateTimePicker2");
+  for (QDateEdit* e : {p.begin, p.end}) {
+    e->setDisplayFormat("yyyy-MM-dd");
+    e->setCalendarPopup(true);
+    e->setEnabled(spec_.periodEditable);
+  }
+  periodRow->addWidget(p.begin);
+  periodRow->addWidget(new QLabel("至", this));
+  periodRow->addWidget(p.end);
+  periodRow->addStretch();
+  periodRow->addWidget(new QLabel("金额单位：元（列至角、分）", this));
+  layout->addLayout(periodRow);
+
+  // The taxpayer header: never editable, clicks go nowhere.
+  p.header = new CellBlock(3, {117, 117, 117, 123, 117, 117}, this);
+  p.header->setObjectName("HeaderGrid");
+  p.header->setInert();
+  for (const CellSpan& s : headerSpans(spec_.header)) p.header->merge(s.row, s.column, s.columnSpan);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c)
+      if (isHeaderLabel(spec_.header, r, c)) p.header->block()->setLabel(r, c, true, true);
+  layout->addWidget(p.header);
+
+  const RecalcContext recalc{context_.session.dictionaries, spec_.typeCode};
+  for (size_t i = 0; i < spec_.grids.size(); ++i) {
+    if (i < spec_.gridTitles.size() && !spec_.gridTitles[i].empty()) {
+      auto* sub = new QLabel(qs(spec_.gridTitles[i]), this);
+      sub->setObjectName(QString("SubTitle%1").arg(i));
+      sub->setAlignment(Qt::AlignCenter);
+      sub->setFixedWidth(kBlockWidth);
+      layout->addWidget(sub);
+    }
+    p.data.push_back(std::make_unique<GridData>(*spec_.grids[i]));
+    auto* grid = new EditGrid(*p.data.back(), recalc, this);
+    grid->setFixedWidth(kBlockWidth);
+    const int index = static_cast<int>(i);
+    grid->setPickLister(
+        [this, index](int row, int column) { return pickList(index, row, column); });
+    connect(grid, &EditGrid::statusText, this, [this](const QString& t) { parts_->status->setText(t); });
+    p.grids.push_back(grid);
+    layout->addWidget(grid);
+  }
+
+  // The declaration block follows the last grid as it grows and shrinks.
+  const auto widths = declarationWidths(spec_.header);
+  p.declaration = new CellBlock(3, std::vector<int>(widths.begin(), widths.end()), this);
+  p.declaration->setObjectName("DeclareInfo");
+  p.declaration->block()->setMaxLength(kDeclarationMaxLength);
+  p.declaration->block()->setEditable(declarationEditable);
+  const HeaderCells labels = declarationCells();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c) p.declaration->block()->setText(r, c, labels[r][c]);
+  layout->addWidget(p.declaration);
+  layout->addStretch();
+
+  p.status = new QLabel(this);
+  p.status->setObjectName("StatusBar1");
+  p.status->setAutoFillBackground(true);
+  p.status->setContentsMargins(1, 1, 0, 0);
+  p.status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  p.status->setFixedHeight(20);
+  QPalette sp = p.status->palette();
+  sp.setColor(QPalette::Window, sp.color(QPalette::Button));
+  sp.setColor(QPalette::WindowText, sp.color(QPalette::Link));
+  p.status->setPalette(sp);
+  layout->addWidget(p.status);
+
+  // Save and cancel sit at the top right, over the title's free corner.
+  p.save = new QPushButton("保存", this);
+  p.save->setObjectName("Button1");
+  p.cancel = new QPushButton("取消", this);
+  p.cancel->setObjectName("CancelButton");
+  for (QPushButton* b : {p.save, p.cancel}) {
+    b->setFixedSize(60, 24);
+    b->setAutoDefault(false);
+  }
+  p.save->move(kWidth - 2 * 64 - 8, 6);
+  p.cancel->move(kWidth - 64 - 8, 6);
+  connect(p.save, &QPushButton::clicked, this, &ReturnForm::save);
+  connect(p.cancel, &QPushButton::clicked, this, &ReturnForm::close);
+
+  p.id = new QLineEdit(this);
+  p.id->setObjectName("ID");
+  p.id->setEnabled(false);
+  p.id->setReadOnly(true);
+  p.id->hide();
+  p.name = new QLineEdit(this);
+  p.name->setObjectName("NAME");
+  p.name->hide();
+
+  setFixedWidth(kWidth);
+  setMaximumHeight(kMaxHeight);
+}
+
+// The header grid from the values of the form (defaults or restored).
+void ReturnForm::showHeader() {
+  const HeaderCells cells = headerCells(spec_.header, parts_->headerValues);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c) parts_->header->block()->setText(r, c, cells[r][c]);
+}
+
+void ReturnForm::showPeriod(const Period& period) {
+  parts_->begin->setDate(toQDate(period.begin));
+  parts_->end->setDate(toQDate(period.end));
+}
+
+Period ReturnForm::period() const {
+  return Period{fromQDate(parts_->begin->date()), fromQDate(parts_->end->date())};
+}
+
+HeaderCells ReturnForm::declaration() const {
+  HeaderCells cells;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c) cells[r][c] = parts_->declaration->block()->text(r, c);
+  return cells;
+}
+
+std::vector<PickEntry> ReturnForm::pickList(int grid, int row, int column) const {
+  const GridData& data = *parts_->data.at(static_cast<size_t>(grid));
+  const ColumnSpec& col = data.spec().columns.at(static_cast<size_t>(column));
+  switch (col.pick) {
+    case PickSource::TaxItems:
+      return parts_->taxItems;
+    case PickSource::ReliefItems:
+      return parts_->reliefItems;
+    case PickSource::Scopes: {
+      // Built afresh for the row's current tax item.
+      std::vector<PickEntry> out;
+      const std::string& item = data.cell(row, col.pickKeyColumn);
+      if (item.empty()) return out;
+      for (const RArticleItem* a :
+           listArticleItems(context_.session.dictionaries, spec_.typeCode, item))
+        out.push_back({a->ArticleItemCode, a->ArticleItemName});
+      return out;
+    }
+    case PickSource::None:
+      break;
+  }
+  return {};
+}
+
+void ReturnForm::setMaterialId(const std::string& id) { parts_->id->setText(qs(id)); }
+void ReturnForm::setFileName(const std::string& fileName) { parts_->name->setText(qs(fileName)); }
+std::string ReturnForm::materialId() const { return parts_->id->text().toStdString(); }
+std::string ReturnForm::fileName() const { return parts_->name->text().toStdString(); }
+EditGrid* ReturnForm::detailGrid(int index) const {
+  return parts_->grids.at(static_cast<size_t>(index));
+}
+CellBlock* ReturnForm::headerGrid() const { return parts_->header; }
+CellBlock* ReturnForm::declarationGrid() const { return parts_->declaration; }
+QString ReturnForm::statusText() const { return parts_->status->text(); }
+
+void ReturnForm::initContent(const MaterialContent& content) {
+  Period restored = period();
+  HeaderCells decl = declaration();
+  std::vector<GridData*> grids;
+  for (auto& g : parts_->data) grids.push_back(g.get());
+  restoreReturn(spec_, content, restored, parts_->headerValues, decl, grids);
+  showPeriod(restored);
+  showHeader();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c)
+      if (declarationEditable(r, c)) parts_->declaration->block()->setText(r, c, decl[r][c]);
+  for (EditGrid* g : parts_->grids) g->reload();
+}
+
+void ReturnForm::setViewMode() {
+  parts_->save->hide();
+  parts_->begin->setEnabled(false);
+  parts_->end->setEnabled(false);
+  parts_->declaration->setReadOnly(true);
+  for (EditGrid* g : parts_->grids) g->setReadOnly(true);
+}
+
+// Validation, then the save with its index record. A failed check leaves the
+// form open with every entry; so does a failed write, so the operator can try
+// again instead of losing the return.
+void ReturnForm::save() {
+  Operator& op = context_.op;
+  guarded(op, [&] {
+    // An edit still open counts as finished.
+    if (QWidget* focus = focusWidget()) focus->clearFocus();
+    std::vector<const GridData*> grids;
+    for (auto& g : parts_->data) grids.push_back(g.get());
+    const ReturnInput input{materialId(), period(), parts_->headerValues, declaration(), grids};
+    const Date today = context_.clock.today();
+    if (auto message = checkReturn(spec_, input, today)) {
+      op.messageBox(*message, kCaptionError, kIconWarning);
+      return;
+    }
+    std::string file;
+    try {
+      file = saveReturn(spec_, input, context_.session, today);
+    } catch (const std::exception&) {
+      op.messageBox("未知原因保存失败！", kCaptionError, kIconWarning);
+      return;
+    }
+    setFileName(file);
+    op.messageBox("保存成功！", kCaptionSuccess, kIconWarning);
+    close();
+  });
+}
+
+ReturnForm* createReturnForm(int kind, const FormContext& context, QWidget* parent) {
+  switch (kind) {
+    case 1:
+      return new TBusinessTaxForm(context, parent);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,266 @@
+#include "returns/tax_table_input_form.h"
+
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "returns/return_form.h"
+#include "store/material_types.h"
+#include "store/materials.h"
+#include "ui/grid.h"
+#include "ui/link_delegate.h"
+
+namespace quill {
+
+namespace {
+
+constexpr int kContentWidth = 629;
+using namespace input_list;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+QDate toQDate(const Date& d) { return QDate(d.year, d.month, d.day); }
+
+Grid* listGrid(QWidget* parent, const char* name, const QStringList& headings) {
+  auto* grid = new Grid(parent);
+  grid->setObjectName(name);
+  std::vector<GridColumn> columns;
+  const int widths[] = {40, 210, 104, 104, 104, 0, 0};
+  for (int c = 0; c < 7; ++c) {
+    GridColumn col;
+    col.width = widths[c];
+    col.alignment = Qt::AlignCenter;
+    col.fixed = c == 0;
+    columns.push_back(col);
+  }
+  grid->gridModel()->setColumns(std::move(columns));
+  grid->gridModel()->setFixedRows(1, 1);
+  grid->gridModel()->setRows(QList<QStringList>{headings, QStringList()});
+  grid->setColumnHidden(kMaterialId, true);
+  grid->setColumnHidden(kTypeCode, true);
+  grid->setFixedWidth(grid->sizeForHeight(0).width() + grid->verticalScrollBar()->sizeHint().width());
+  return grid;
+}
+
+QFrame* panel(QWidget* parent, const char* name) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(name);
+  frame->setFrameShape(QFrame::StyledPanel);
+  return frame;
+}
+
+}  // namespace
+
+TTaxTableInputForm::TTaxTableInputForm(const FormContext& context, QWidget* parent)
+    : WorkingForm(context, "申报表录入", parent), content_(new QWidget(this)) {
+  setObjectName("TTaxTableInputForm");
+  setMinimumSize(kWidth, kHeight);
+  content_->setFixedWidth(kContentWidth);
+  // The content stays centred, 8 pixels below the top, whatever the width.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 8, 0, 0);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch();
+  centred->addWidget(content_);
+  centred->addStretch();
+  outer->addLayout(centred);
+  outer->addStretch();
+  auto* layout = new QVBoxLayout(content_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* title = new QLabel("申报表录入", content_);
+  title->setObjectName("titleLabel");
+  QFont font = title->font();
+  font.setPointSizeF(font.pointSizeF() + 4);
+  font.setBold(true);
+  title->setFont(font);
+  title->setStyleSheet("color: #1f3550;");
+  title->setFixedHeight(32);
+  layout->addWidget(title);
+
+  QFrame* panel1 = panel(content_, "Panel1");
+  auto* row1 = new QHBoxLayout(panel1);
+  row1->addWidget(new QLabel("申报日期：", panel1));
+  from_ = new QDateEdit(panel1);
+  from_->setObjectName("DateTimePicker1");
+  to_ = new QDateEdit(panel1);
+  to_->setObjectName("DateTimePicker2");
+  for (QDateEdit* e : {from_, to_}) {
+    e->setDisplayFormat("yyyy-MM-dd");
+    e->setEnabled(false);
+  }
+  row1->addWidget(from_);
+  row1->addWidget(new QLabel("至", panel1));
+  row1->addWidget(to_);
+  auto* query = new QPushButton("查询", panel1);
+  query->setObjectName("selectButton");
+  query->hide();
+  connect(query, &QPushButton::clicked, this, &TTaxTableInputForm::rebuild);
+  row1->addStretch();
+  auto* add = new QPushButton("新增申报表", panel1);
+  add->setObjectName("newButton");
+  connect(add, &QPushButton::clicked, this, &TTaxTableInputForm::newReturn);
+  row1->addWidget(add);
+  layout->addWidget(panel1);
+  layout->addSpacing(16);
+
+  QFrame* panel2 = panel(content_, "Panel2");
+  auto* col2 = new QVBoxLayout(panel2);
+  col2->setSpacing(6);
+  col2->addWidget(new QLabel("已申报：", panel2));
+  declared_ = listGrid(panel2, "declaredGrid",
+                       {"序号", "资料名称", "实纳金额", "状态", "上传日期", "资料ID", "资料类型代码"});
+  col2->addWidget(declared_);
+  col2->addSpacing(8);
+  col2->addWidget(new QLabel("已录入：", panel2));
+  entered_ = listGrid(panel2, "enteredGrid",
+                      {"序号", "资料名称", "实纳金额", "录入日期", "操作", "资料ID", "资料类型编码"});
+  col2->addWidget(entered_);
+  auto* row2 = new QHBoxLayout;
+  row2->addStretch();
+  auto* back = new QPushButton("返回", panel2);
+  back->setObjectName("returnButton");
+  connect(back, &QPushButton::clicked, this, &QWidget::close);
+  row2->addWidget(back);
+  col2->addLayout(row2);
+  layout->addWidget(panel2);
+
+  auto* declaredLinks = new LinkDelegate(declared_);
+  declared_->setItemDelegate(declaredLinks);
+  connect(declaredLinks, &LinkDelegate::linkClicked, this,
+          &TTaxTableInputForm::declaredLinkClicked);
+  auto* enteredLinks = new LinkDelegate(entered_);
+  entered_->setItemDelegate(enteredLinks);
+  connect(enteredLinks, &LinkDelegate::linkClicked, this, &TTaxTableInputForm::enteredLinkClicked);
+
+  guarded(context.op, [&] { rebuild(); });
+}
+
+void TTaxTableInputForm::fill(Grid* grid, const std::vector<ListRow>& rows) {
+  GridModel* model = grid->gridModel();
+  QList<QStringList> table;
+  QStringList heading;
+  for (int c = 0; c < 7; ++c) heading << model->text(0, c);
+  table << heading;
+  for (const ListRow& r : rows) {
+    QStringList cells;
+    for (const std::string& cell : r) cells << qs(cell);
+    table << cells;
+  }
+  table << QStringList();  // the footer row stays empty
+  model->setRows(table);
+  grid->setFixedHeight(listGridHeight(static_cast<int>(table.size()), grid->defaultRowHeight()));
+  // Lay out from the grid outwards now, so nothing below it overlaps it.
+  for (QWidget* w = grid->parentWidget(); w && w != parentWidget(); w = w->parentWidget())
+    if (w->layout()) w->layout()->activate();
+}
+
+void TTaxTableInputForm::rebuild() {
+  const Date today = context().clock.today();
+  from_->setDate(toQDate(firstDayOfMonth(today)));
+  to_->setDate(toQDate(lastDayOfMonth(today)));
+  InputListRows rows = inputListRows(today, session().UserID);
+  enteredRows_ = std::move(rows.entered);
+  declaredRows_ = std::move(rows.declared);
+  fill(entered_, enteredRows_);
+  fill(declared_, declaredRows_);
+}
+
+void TTaxTableInputForm::newReturn() {
+  guarded(context().op, [&] {
+    auto* chooser = new TtaxTableTypeForm(context(), this);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setModalRunner(runner_);
+    runner_(chooser);
+  });
+  guarded(context().op, [&] { rebuild(); });
+}
+
+void TTaxTableInputForm::enteredLinkClicked(const QString& href, int row, int column) {
+  const int index = row - 1;  // below the heading row
+  if (index < 0 || index >= static_cast<int>(enteredRows_.size())) return;
+  if (column == kName)
+    guarded(context().op, [&] { reopen(enteredRows_[static_cast<size_t>(index)], href.toStdString()); });
+  else if (column == kActionOrDate)
+    remove(index, href.toStdString());
+}
+
+void TTaxTableInputForm::declaredLinkClicked(const QString& href, int row, int column) {
+  const int index = row - 1;
+  if (index < 0 || index >= static_cast<int>(declaredRows_.size()) || column != kName) return;
+  guarded(context().op, [&] { view(declaredRows_[static_cast<size_t>(index)], href.toStdString()); });
+}
+
+namespace {
+
+// A form of the material's kind, or a message when it has none yet.
+ReturnForm* formFor(const FormContext& context, const std::string& typeCode, bool viewing) {
+  const int kind = materialTypeNumber(typeCode);
+  if (!(viewing ? viewableKind(kind) : reopenableKind(kind))) return nullptr;
+  ReturnForm* form = createReturnForm(kind, context);
+  if (!form)
+    context.op.messageBox("该申报表暂未开放录入，请选择其他申报表！", kCaptionSystem,
+                          kIconInformation);
+  return form;
+}
+
+}  // namespace
+
+// A failure while reading reaches the error report and no form opens.
+void TTaxTableInputForm::reopen(const ListRow& row, const std::string& fileName) {
+  const std::string typeCode = row[kTypeCode];
+  const std::string materialId = row[kMaterialId];
+  const auto content = readMaterial(fileName, session().UserID, "01", typeCode);
+  if (!content) return;
+  QPointer<ReturnForm> form = formFor(context(), typeCode, false);
+  if (!form) return;
+  form->setParent(this, form->windowFlags());
+  form->setMaterialId(materialId);
+  form->setFileName(fileName);
+  form->initContent(*content);
+  runner_(form);
+  if (form) form->close();
+  rebuild();
+}
+
+void TTaxTableInputForm::view(const ListRow& row, const std::string& fileName) {
+  const std::string typeCode = row[kTypeCode];
+  const auto content = readMaterial(fileName, session().UserID, "01", typeCode);
+  if (!content) return;
+  QPointer<ReturnForm> form = formFor(context(), typeCode, true);
+  if (!form) return;
+  form->setParent(this, form->windowFlags());
+  form->setFileName(fileName);
+  form->initContent(*content);
+  form->setViewMode();
+  runner_(form);
+  if (form) form->close();
+}
+
+void TTaxTableInputForm::remove(int index, const std::string& typeCode) {
+  Operator& op = context().op;
+  if (!op.ask("确定删除此申报表？", kCaptionSystem)) return;
+  RSimpleInfo info;
+  info.MaterialId = enteredRows_[static_cast<size_t>(index)][kMaterialId];
+  info.DataClassCode = "01";
+  info.MaterialTypeCode = typeCode;
+  info.UserId = session().UserID;
+  try {
+    deleteMaterial(info);
+  } catch (const std::exception&) {
+    op.messageBox("未知原因出错！", kCaptionError, kIconWarning);
+    return;
+  }
+  enteredRows_.erase(enteredRows_.begin() + index);
+  for (size_t i = static_cast<size_t>(index); i < enteredRows_.size(); ++i)
+    enteredRows_[i][kNumber] = std::to_string(i + 1);
+  fill(entered_, enteredRows_);
+  op.messageBox("删除成功！", kCaptionSuccess, kIconWarning);
+}
+
+}  // namespace quill

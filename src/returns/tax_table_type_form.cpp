@@ -1,0 +1,78 @@
+#include "returns/tax_table_type_form.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "returns/declaration_lists.h"
+#include "returns/return_form.h"
+#include "store/guid.h"
+
+namespace quill {
+
+void runModal(QDialog* dialog) { dialog->exec(); }
+
+TtaxTableTypeForm::TtaxTableTypeForm(const FormContext& context, QWidget* parent)
+    : QDialog(parent), context_(context), list_(new QComboBox(this)) {
+  setObjectName("TtaxTableTypeForm");
+  setWindowTitle("请选择申报表");
+  setFixedSize(347, 240);
+  setModal(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 20);
+  auto* heading = new QLabel("请选择申报表", this);
+  heading->setObjectName("headingLabel");
+  QFont font = heading->font();
+  font.setPointSizeF(font.pointSizeF() + 3);
+  font.setBold(true);
+  heading->setFont(font);
+  heading->setAlignment(Qt::AlignCenter);
+  layout->addWidget(heading);
+  layout->addStretch();
+
+  list_->setObjectName("ComboBox1");
+  list_->setEditable(false);
+  for (const ChooserKind& k : chooserKinds()) list_->addItem(QString::fromUtf8(k.text), k.kind);
+  list_->setCurrentIndex(0);
+  layout->addWidget(list_);
+  layout->addStretch();
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* ok = new QPushButton("确定", this);
+  ok->setObjectName("OkButton");
+  auto* cancel = new QPushButton("取消", this);
+  cancel->setObjectName("CancelButton");
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, &TtaxTableTypeForm::confirm);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  if (QScreen* screen = this->screen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TtaxTableTypeForm::confirm() {
+  guarded(context_.op, [&] {
+    const int kind = list_->currentData().toInt();
+    QPointer<ReturnForm> form = createReturnForm(kind, context_, this);
+    if (!form) {
+      context_.op.messageBox("该申报表暂未开放录入，请选择其他申报表！", kCaptionSystem,
+                             kIconInformation);
+      return;
+    }
+    form->setMaterialId(newMaterialId());
+    runner_(form);
+    if (form) form->close();
+    accept();
+  });
+}
+
+}  // namespace quill

@@ -1,0 +1,33 @@
+#pragma once
+// The return kind chooser: the twelve kinds offered for new entry. On "确定"
+// it creates the chosen kind's form with a new material id, shows it
+// modally, and closes when the form has closed.
+#include <QDialog>
+#include <functional>
+
+#include "ui/working_form.h"
+
+class QComboBox;
+
+namespace quill {
+
+// Shows a modal form and returns when it has closed; tests replace it.
+using ModalRunner = std::function<void(QDialog*)>;
+void runModal(QDialog* dialog);
+
+class TtaxTableTypeForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TtaxTableTypeForm(const FormContext& context, QWidget* parent = nullptr);
+  void setModalRunner(ModalRunner runner) { runner_ = std::move(runner); }
+  QComboBox* kindList() const { return list_; }
+  // "确定": create and show the chosen kind's form.
+  void confirm();
+
+ private:
+  FormContext context_;
+  QComboBox* list_;
+  ModalRunner runner_ = runModal;
+};
+
+}  // namespace quill

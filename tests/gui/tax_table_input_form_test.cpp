@@ -1,0 +1,206 @@
+// The return input list and the kind chooser: new, reopen, delete, view.
+#include "returns/tax_table_input_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "returns/business_tax.h"
+#include "returns/return_form.h"
+#include "support/recording_operator.h"
+#include "support/sample_taxpayer.h"
+#include "ui/edit_grid.h"
+#include "ui/grid.h"
+#include "ui/link_delegate.h"
+
+using namespace quill;
+using namespace quill::business_tax;
+using quill::testing::RecordingOperator;
+
+namespace {
+
+struct Fixture {
+  Fixture() : session(testing::sampleTaxpayer()) {}
+  TTaxTableInputForm* open() {
+    auto* form = new TTaxTableInputForm(context);
+    form->setModalRunner([this](QDialog* d) { run(d); });
+    form->show();
+    (void)QTest::qWaitForWindowExposed(form);
+    return form;
+  }
+  // Modal forms are handed to the script of the test instead of exec().
+  void run(QDialog* d) {
+    if (auto* chooser = qobject_cast<TtaxTableTypeForm*>(d)) {
+      chooser->setModalRunner([this](QDialog* inner) { run(inner); });
+      chooser->kindList()->setCurrentIndex(chooserIndex);
+      chooser->confirm();
+      chooser->close();
+      return;
+    }
+    if (auto* form = qobject_cast<ReturnForm*>(d)) {
+      opened.push_back(form->objectName());
+      if (onReturn) onReturn(form);
+    }
+  }
+
+  testing::ProgramFolder folder;
+  Session session;
+  RecordingOperator op;
+  FixedClock clock{Date{2026, 12, 11}};
+  FormContext context{session, op, clock};
+  int chooserIndex = 0;
+  std::function<void(ReturnForm*)> onReturn;
+  QStringList opened;
+};
+
+// Fills one row of a new business tax return and saves it.
+void enterAndSave(ReturnForm* form, const RArticleItem& scope, const char* income) {
+  auto* model = form->detailGrid(0)->model();
+  model->setData(model->index(0, kTaxItem), QString::fromStdString(scope.TaxItemCode));
+  model->setData(model->index(0, kScope), QString::fromStdString(scope.ArticleItemCode));
+  model->setData(model->index(0, kIncome), income);
+  form->save();
+}
+
+int dataRows(Grid* grid) { return grid->gridModel()->rowCount() - 2; }
+
+}  // namespace
+
+class TaxTableInputFormTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void emptyMonthShowsHeadingAndFooterOnly() {
+    Fixture f;
+    QPointer<TTaxTableInputForm> form = f.open();
+    QCOMPARE(form->enteredGrid()->gridModel()->rowCount(), 2);
+    QCOMPARE(form->declaredGrid()->gridModel()->rowCount(), 2);
+    QCOMPARE(form->enteredGrid()->gridModel()->text(0, 4), QString("操作"));
+    QVERIFY(form->enteredGrid()->isColumnHidden(5));
+    QVERIFY(form->enteredGrid()->isColumnHidden(6));
+    form->close();
+  }
+
+  // New business tax return through the chooser, listed, reopened with its
+  // values, then deleted after the question.
+  void newReopenAndDelete() {
+    Fixture f;
+    const RArticleItem* scope = testing::sampleScope(f.session.dictionaries, "0.05");
+    QVERIFY(scope);
+    QPointer<TTaxTableInputForm> form = f.open();
+    f.onReturn = [&](ReturnForm* r) {
+      QVERIFY(!r->materialId().empty());
+      enterAndSave(r, *scope, "10000");
+    };
+    form->findChild<QPushButton*>("newButton")->click();
+    QCOMPARE(f.opened, QStringList{"TBusinessTaxForm"});
+    QCOMPARE(f.op.last().text, std::string("保存成功！"));
+    QCOMPARE(dataRows(form->enteredGrid()), 1);
+    GridModel* entered = form->enteredGrid()->gridModel();
+    QCOMPARE(entered->text(1, 0), QString("1"));
+    QCOMPARE(entered->text(1, 2), QString("500.00"));
+    QCOMPARE(entered->text(1, 3), QString("2026-12-11"));
+
+    // A second one, so that deleting the first renumbers the second.
+    f.onReturn = [&](ReturnForm* r) { enterAndSave(r, *scope, "200"); };
+    form->findChild<QPushButton*>("newButton")->click();
+    QCOMPARE(dataRows(form->enteredGrid()), 2);
+
+    // Reopen the first: same values, same id, editable.
+    std::string href, text;
+    QVERIFY(parseLinkCell(entered->text(1, 1).toStdString(), href, text));
+    f.onReturn = [&](ReturnForm* r) {
+      QCOMPARE(r->materialId(), entered->text(1, 5).toStdString());
+      QCOMPARE(r->fileName(), href);
+      QCOMPARE(r->detailGrid(0)->model()->index(0, kPayable).data().toString(),
+               QString("500.00"));
+      QVERIFY(r->findChild<QPushButton*>("Button1")->isVisibleTo(r));
+    };
+    form->enteredLinkClicked(QString::fromStdString(href), 1, 1);
+    QCOMPARE(f.opened.size(), 3);
+
+    // Cancel changes nothing; OK deletes and renumbers.
+    f.op.answers = {Answer::Cancel};
+    form->enteredLinkClicked("SB001", 1, 4);
+    QCOMPARE(dataRows(form->enteredGrid()), 2);
+    QCOMPARE(f.op.last().text, std::string("确定删除此申报表？"));
+    QCOMPARE(f.op.last().caption, std::string("系统提示"));
+    form->enteredLinkClicked("SB001", 1, 4);
+    QCOMPARE(f.op.last().text, std::string("删除成功！"));
+    QCOMPARE(dataRows(form->enteredGrid()), 1);
+    QCOMPARE(form->enteredGrid()->gridModel()->text(1, 0), QString("1"));
+    QCOMPARE(form->enteredGrid()->gridModel()->text(1, 2), QString("10.00"));
+    QCOMPARE(searchIndex(testing::kSampleUser, "01", "", "", "SB001", "").size(), size_t(1));
+    form->close();
+  }
+
+  void kindWithoutFormSaysSo() {
+    Fixture f;
+    f.chooserIndex = 1;  // the resource tax return
+    QPointer<TTaxTableInputForm> form = f.open();
+    form->findChild<QPushButton*>("newButton")->click();
+    QVERIFY(f.opened.isEmpty());
+    QCOMPARE(f.op.last().caption, std::string("系统提示"));
+    form->close();
+  }
+
+  // A declared return opens in view mode from the declared grid.
+  void declaredReturnOpensForViewing() {
+    Fixture f;
+    const RArticleItem* scope = testing::sampleScope(f.session.dictionaries, "0.03");
+    QPointer<TTaxTableInputForm> form = f.open();
+    f.onReturn = [&](ReturnForm* r) { enterAndSave(r, *scope, "100"); };
+    form->findChild<QPushButton*>("newButton")->click();
+    RSimpleInfo state = searchIndex(testing::kSampleUser, "01", "", "", "SB001", "").at(0);
+    state.TaxStutasCode = "2";
+    state.TaxStutasName = "已上传";
+    state.OccurTime = "2026-12-11";
+    QVERIFY(setMaterialState(state));
+    form->rebuild();
+    QCOMPARE(dataRows(form->enteredGrid()), 0);
+    QCOMPARE(dataRows(form->declaredGrid()), 1);
+    QCOMPARE(form->declaredGrid()->gridModel()->text(1, 3), QString("已上传"));
+
+    f.onReturn = [&](ReturnForm* r) {
+      QVERIFY(!r->findChild<QPushButton*>("Button1")->isVisibleTo(r));
+      QVERIFY(!(r->detailGrid(0)->model()->index(0, kIncome).flags() & Qt::ItemIsEditable));
+    };
+    form->declaredLinkClicked(QString::fromStdString(state.FileName), 1, 1);
+    QCOMPARE(f.opened.size(), 2);
+    form->close();
+  }
+
+  // A click on the anchor itself, not beside it, delivers the link.
+  void linkDelegateReportsClicksOnTheAnchor() {
+    Fixture f;
+    const RArticleItem* scope = testing::sampleScope(f.session.dictionaries, "0.03");
+    QPointer<TTaxTableInputForm> form = f.open();
+    f.onReturn = [&](ReturnForm* r) { enterAndSave(r, *scope, "100"); };
+    form->findChild<QPushButton*>("newButton")->click();
+    Grid* grid = form->enteredGrid();
+    auto* links = qobject_cast<LinkDelegate*>(grid->itemDelegate());
+    QVERIFY(links);
+    QSignalSpy clicked(links, &LinkDelegate::linkClicked);
+    const QModelIndex del = grid->gridModel()->index(1, 4);
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.rect = grid->visualRect(del);
+    const QRect anchor = links->anchorRect(option, del);
+    QVERIFY(!anchor.isEmpty());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(option.rect.left() + 1, anchor.center().y()));
+    QCOMPARE(clicked.size(), 0);
+    f.op.answers = {Answer::Cancel};
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, anchor.center());
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked[0][0].toString(), QString("SB001"));
+    QCOMPARE(f.op.last().text, std::string("确定删除此申报表？"));
+    const QByteArray dir = qgetenv("QUILL_SCREENSHOTS");
+    if (!dir.isEmpty()) form->grab().save(QString::fromLocal8Bit(dir) + "/input_list.png");
+    form->close();
+  }
+};
+
+QTEST_MAIN(TaxTableInputFormTest)
+#include "tax_table_input_form_test.moc"
