@@ -255,8 +255,11 @@ void TmainForm::buttonPress(int button) {
 WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
   const FormContext context{session_, op_, clock_};
   switch (form) {
-    case nav::Form::TTaxTableInputForm:
-      return new TTaxTableInputForm(context, showPanel_);
+    case nav::Form::TTaxTableInputForm: {
+      auto* form = new TTaxTableInputForm(context, showPanel_);
+      form->setModalRunner(runner_);
+      return form;
+    }
     case nav::Form::TTaxpayerInfoForm:
       return new TTaxpayerInfoForm(context, showPanel_);
     case nav::Form::TSearchAuthInfoForm:
@@ -273,7 +276,7 @@ void TmainForm::runDialog(nav::Form form) {
     case nav::Form::TChangePwdForm: {
       Exchange exchange{session_, op_, clock_};
       TChangePwdForm dialog(exchange, this);
-      dialog.exec();
+      runner_(&dialog);
       break;
     }
     default:

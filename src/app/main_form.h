@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "base/dates.h"
 #include "base/operator.h"
+#include "ui/working_form.h"
 
 class QLabel;
 class QLineEdit;
@@ -31,6 +32,8 @@ class TmainForm : public QWidget {
   void openModal();
 
   int activeSection() const { return ActiveSection_; }
+  // How modal dialogs are shown, here and in the forms docked from here.
+  void setModalRunner(ModalRunner runner) { runner_ = std::move(runner); }
 
   // The show procedure again, after a successful synchronisation.
   void reloadDictionaries();
@@ -94,6 +97,7 @@ class TmainForm : public QWidget {
   Operator& op_;
   const Clock& clock_;
   Session session_;
+  ModalRunner runner_ = runModal;
   int ActiveSection_ = 1;
 
   QLabel* LUserId_;

@@ -14,8 +14,6 @@
 
 namespace quill {
 
-void runModal(QDialog* dialog) { dialog->exec(); }
-
 TtaxTableTypeForm::TtaxTableTypeForm(const FormContext& context, QWidget* parent)
     : QDialog(parent), context_(context), list_(new QComboBox(this)) {
   setObjectName("TtaxTableTypeForm");

@@ -11,10 +11,6 @@ class QComboBox;
 
 namespace quill {
 
-// Shows a modal form and returns when it has closed; tests replace it.
-using ModalRunner = std::function<void(QDialog*)>;
-void runModal(QDialog* dialog);
-
 class TtaxTableTypeForm : public QDialog {
   Q_OBJECT
  public:

@@ -1,6 +1,10 @@
 #include "ui/working_form.h"
 
+#include <QDialog>
+
 namespace quill {
+
+void runModal(QDialog* dialog) { dialog->exec(); }
 
 WorkingForm::WorkingForm(const FormContext& context, const QString& caption, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint), context_(context) {

@@ -1,5 +1,6 @@
 // The main window: what the dictionaries leave usable, the sections and their
 // buttons, unreadable pictures, and forms docked in the panel.
+#include <QDialog>
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "app/main_form.h"
 #include "app/navigation.h"
 #include "store/dictionaries.h"
+#include "store/doc_index.h"
 #include "support/program_folder.h"
 #include "support/recording_operator.h"
 #include "ui/picture.h"
@@ -113,8 +115,10 @@ struct Window {
   RecordingOperator op;
   FixedClock clock{Date{2026, 11, 15}};
   TmainForm main{op, clock};
+  QStringList modals;  // the modal dialogs shown, by object name
 
   void open() {
+    main.setModalRunner([this](QDialog* d) { modals << d->objectName(); });
     Session s;
     s.UserID = kUser;
     s.TaxRegCode = kUser;
@@ -268,10 +272,12 @@ class MainFormTest : public QObject {
     QVERIFY(shows(w(button(1)), nav::buttonPicture(4, 1)));
   }
 
-  // Buttons whose forms are not there yet, and the password dialog, open nothing.
-  void otherButtonsOpenNothingYet() {
+  // The password dialog opens modally, the return input list docks; buttons
+  // whose forms are not there yet open nothing.
+  void otherButtonsOpenTheirFormsOrNothingYet() {
     Folder folder;
     Folder::setUp(Dicts::All);
+    createUserIndex(kUser);
     Window w;
     w.open();
     for (int section = 1; section <= nav::kSectionCount; ++section) {
@@ -279,8 +285,11 @@ class MainFormTest : public QObject {
       for (int i = 1; i <= nav::section(section).buttons; ++i)
         if (section != 6 || i < 5) press(w(button(i)));
     }
-    QVERIFY(docked(w("showPanel")).isEmpty());
-    QVERIFY(w.op.shown.empty());
+    QCOMPARE(w.modals, QStringList{"ChangePwdForm"});
+    const auto forms = docked(w("showPanel"));
+    QCOMPARE(forms.size(), 1);
+    QCOMPARE(forms[0]->objectName(), QString("TTaxTableInputForm"));
+    QCOMPARE(w.reports(), std::vector<std::string>{});
   }
 
   // A picture that cannot be read stops the section change where it fails,
