@@ -176,12 +176,12 @@ std::string ReadMaterialText(const std::string& path) {
   return doc.toText();
 }
 
-TaxStatus statusForResult(const std::string& result) {
+std::optional<TaxStatus> statusForResult(const std::string& result) {
   long long code = 0;
   const char* b = result.data();
   const char* e = b + result.size();
   auto [p, ec] = std::from_chars(b, e, code);
-  if (ec != std::errc() || p != e) return kStatusUploaded;
+  if (result.empty() || ec != std::errc() || p != e) return std::nullopt;
   switch (code) {
     case 1:
       return kStatusPendingLevy;
@@ -232,14 +232,17 @@ void UploadMaterials(Exchange& ex, std::vector<RSimpleInfo>& entries, const std:
       ex.op.warn(answer->dealMsg, kCaptionError);
       return;
     }
-    const TaxStatus status = statusForResult(answer->result);
-    const std::string today = isoText(ex.clock.today());
-    for (RSimpleInfo& entry : entries) {
-      entry.TaxStutasCode = status.code;
-      entry.TaxStutasName = status.name;
-      entry.DeclareDate = entry.OccurTime = today;
-      entry.UserId = s.UserID;
-      setMaterialState(entry);
+    // A result that is no integer names no status: each material keeps the
+    // state it had rather than losing it.
+    if (const auto status = statusForResult(answer->result)) {
+      const std::string today = isoText(ex.clock.today());
+      for (RSimpleInfo& entry : entries) {
+        entry.TaxStutasCode = status->code;
+        entry.TaxStutasName = status->name;
+        entry.DeclareDate = entry.OccurTime = today;
+        entry.UserId = s.UserID;
+        setMaterialState(entry);
+      }
     }
     ex.op.warn(answer->dealMsg, kCaptionSuccess);
   } catch (const std::exception&) {

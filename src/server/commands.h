@@ -3,6 +3,7 @@
 // rule, the communication password, the connection test, the version check,
 // uploads with their status, and the password changes.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,8 @@ bool CheckClientVersion(Exchange& ex, const CommandSender& send = sendCommand);
 std::string ReadMaterialText(const std::string& path);
 
 // The tax status an upload result stands for; "2" "已上传" for any other
-// integer and for a result that is no integer.
-TaxStatus statusForResult(const std::string& result);
+// integer; nothing for a result that is no integer.
+std::optional<TaxStatus> statusForResult(const std::string& result);
 
 // Uploads a batch of materials of one data class and records the server's
 // answer in the index. Every outcome is told to the operator.

@@ -209,7 +209,7 @@ void StoreMaterials(const std::vector<MaterialVO>& entries, const std::string& u
     // The content is checked before anything of this material is written.
     xml::Document doc = [&] {
       try {
-        return xml::Document::parse(v.content, what);
+        return xml::Document::parseText(v.content, what);
       } catch (const Error& e) {
         throw Error(std::string(e.what()) + "，未保存。");
       }
@@ -235,7 +235,7 @@ void StoreMaterials(const std::vector<MaterialVO>& entries, const std::string& u
     info.Version = v.version;
     const bool replace = v.status == kSyncNewer || v.status == kSyncOlder;
     storeReceivedEntry(info, replace, [&](const std::string& path, const std::string&) {
-      if (doc.encoding().empty()) doc.setEncoding(xml::kStoreEncoding);
+      doc.setEncoding(xml::kStoreEncoding);
       doc.save(path);
     });
   }
@@ -249,12 +249,12 @@ void StoreDictionaries(const std::vector<MaterialVO>& entries, const std::string
       throw Error("字典表名称“" + v.materialTypeName + "”不能用作文件名，未保存。");
     xml::Document doc = [&] {
       try {
-        return xml::Document::parse(v.content, "字典表" + file);
+        return xml::Document::parseText(v.content, "字典表" + file);
       } catch (const Error& e) {
         throw Error(std::string(e.what()) + "，未保存。");
       }
     }();
-    if (doc.encoding().empty()) doc.setEncoding(xml::kStoreEncoding);
+    doc.setEncoding(xml::kStoreEncoding);
     doc.save((v.userId == userId ? folder : std::string("xml/ZD_Pub/")) + file);
   }
 }

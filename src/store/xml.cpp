@@ -330,6 +330,15 @@ Document Document::load(const std::string& path) {
 }
 
 Document Document::parse(std::string_view text, const std::string& source) {
+  return parseMemory(text, source, nullptr);
+}
+
+Document Document::parseText(std::string_view text, const std::string& source) {
+  return parseMemory(text, source, "UTF-8");
+}
+
+Document Document::parseMemory(std::string_view text, const std::string& source,
+                               const char* encoding) {
   ensureInit();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw Error("内存不足，无法读取 " + source);
@@ -337,7 +346,7 @@ Document Document::parse(std::string_view text, const std::string& source) {
   xmlDocPtr doc;
   {
     ErrorCapture capture(err);
-    doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+    doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, encoding,
                             kParseOptions);
   }
   return adopt(doc, ctxt, source, err);

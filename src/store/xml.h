@@ -93,6 +93,11 @@ class Document {
   static Document load(const std::string& path);
   // Parses a text; `source` names it in error messages.
   static Document parse(std::string_view text, const std::string& source);
+  // Parses a text that is already Unicode (UTF-8), such as a material's
+  // content taken from a SOAP message, whatever encoding its declaration
+  // names. The document's encoding is then "UTF-8"; set the store encoding
+  // before saving it.
+  static Document parseText(std::string_view text, const std::string& source);
   // A new document with a root element and the given encoding declaration.
   static Document create(std::string_view rootName, std::string_view encoding = kStoreEncoding);
 
@@ -114,6 +119,9 @@ class Document {
 
  private:
   explicit Document(_xmlDoc* d, std::string source);
+  // Parses a text; a non-null `encoding` overrides its declaration.
+  static Document parseMemory(std::string_view text, const std::string& source,
+                              const char* encoding);
   // Takes a parse result: a document or a parse error naming `source`.
   static Document adopt(_xmlDoc* doc, void* parserContext, const std::string& source,
                         const FirstError& err);

@@ -28,8 +28,6 @@ TEST_F(Upload, TheResultBecomesTheStateOfEveryMaterialOfTheBatch) {
       {"1", kStatusPendingLevy},  {"2", kStatusPendingRemittance}, {"3", kStatusInTransit},
       {"4", kStatusBooked},       {"18", kStatusNilReturn},        {"0", kStatusUploaded},
       {"17", kStatusUploaded},    {"-1", kStatusUploaded},
-      // Not a number: the batch is recorded as uploaded rather than left in its old state.
-      {"待处理", kStatusUploaded},
   };
   Client c;
   c.op.passwords = {std::string(kSamplePassword)};
@@ -48,6 +46,16 @@ TEST_F(Upload, TheResultBecomesTheStateOfEveryMaterialOfTheBatch) {
     }
   }
   EXPECT_EQ(c.op.prompts, 1) << "the password is asked for once per run";
+
+  // Not a number: no status is named, so each material keeps the one it had.
+  ServiceState::answerUploads("待处理");
+  std::vector<RSimpleInfo> batch = {c.saveReturn("100.00")};
+  const RSimpleInfo before = c.entry(batch[0].MaterialId);
+  UploadMaterials(c.ex, batch, "declare");
+  ASSERT_EQ(c.op.last().caption, kCaptionSuccess) << c.op.last().text;
+  const RSimpleInfo after = c.entry(batch[0].MaterialId);
+  EXPECT_EQ(after.TaxStutasCode, before.TaxStutasCode);
+  EXPECT_EQ(after.TaxStutasName, before.TaxStutasName);
 }
 
 TEST_F(Upload, TheMaterialTextArrivesWithItsGb2312Declaration) {

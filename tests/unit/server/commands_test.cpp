@@ -221,12 +221,14 @@ TEST(Commands, UploadResultsBecomeStates) {
     const char* code;
     const char* name;
   } cases[] = {{"1", "4", "待征"},   {"2", "5", "待解"},   {"3", "6", "在途"},   {"4", "7", "入库"},
-               {"18", "8", "零申报"}, {"0", "2", "已上传"}, {"5", "2", "已上传"}, {"-1", "2", "已上传"},
-               {"abc", "2", "已上传"}, {"", "2", "已上传"}};
+               {"18", "8", "零申报"}, {"0", "2", "已上传"}, {"5", "2", "已上传"}, {"-1", "2", "已上传"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(statusForResult(c.result).code, std::string(c.code)) << c.result;
-    EXPECT_EQ(statusForResult(c.result).name, std::string(c.name)) << c.result;
+    ASSERT_TRUE(statusForResult(c.result)) << c.result;
+    EXPECT_EQ(statusForResult(c.result)->code, std::string(c.code)) << c.result;
+    EXPECT_EQ(statusForResult(c.result)->name, std::string(c.name)) << c.result;
   }
+  for (const char* none : {"abc", "", "1.0", " 1", "99999999999999999999"})
+    EXPECT_FALSE(statusForResult(none)) << none;
 
   Fixture f;
   std::vector<RSimpleInfo> batch = {f.material(), f.material(), f.material()};
@@ -253,6 +255,12 @@ TEST(Commands, UploadResultsBecomeStates) {
   UploadMaterials(f.ex, batch, "declare", server.sender());
   EXPECT_EQ(server.count("/UpSeAction"), 1);
   EXPECT_EQ(f.op.prompts, 1);
+
+  // A result that is no integer leaves every state as it was.
+  server.answer = [](const WSCommandContext& r) { return willing(r, "处理中"); };
+  UploadMaterials(f.ex, batch, "declare", server.sender());
+  EXPECT_EQ(f.op.last().caption, "成功提示");
+  for (const RSimpleInfo& e : searchIndex("u1", "01", "", "", "", "")) EXPECT_EQ(e.TaxStutasCode, "8");
 }
 
 TEST(Commands, UploadFailuresLeaveTheIndexAlone) {

@@ -32,7 +32,7 @@ MaterialVO vo(const std::string& id, const std::string& version, const std::stri
   v.version = version;
   v.status = status;
   v.content = "<?xml version=\"1.0\" encoding=\"GB2312\"?><SB001><version><self>" + version +
-              "</self></version><UploadDataContent/></SB001>";
+              "</self></version><UploadDataContent><Remark>营业税 €</Remark></UploadDataContent></SB001>";
   return v;
 }
 
@@ -43,7 +43,8 @@ MaterialVO dictionary(const std::string& name, const std::string& version, const
   v.materialTypeName = name;
   v.version = version;
   v.userId = owner;
-  v.content = "<?xml version=\"1.0\" encoding=\"GB2312\"?><R><version>" + version + "</version></R>";
+  v.content = "<?xml version=\"1.0\" encoding=\"GB2312\"?><R><version>" + version +
+              "</version><Name>营业税</Name></R>";
   return v;
 }
 
@@ -106,7 +107,11 @@ TEST(Sync, StoredMaterialsGetTheirNamesAndReplaceInPlace) {
   EXPECT_EQ(list[1].MaterialId, "A");
   EXPECT_EQ(list[1].FileName, "SB00120070101001.xml") << "a replaced material keeps its file name";
   EXPECT_EQ(list[1].Version, "4");
-  EXPECT_EQ(xml::Document::load("xml/u1/SB00120070101001.xml").root().child("version").childText("self"), "4");
+  // Received content is Unicode text; the file is GB2312 with what it lacks as references.
+  const xml::Document stored = xml::Document::load("xml/u1/SB00120070101001.xml");
+  EXPECT_EQ(stored.root().child("version").childText("self"), "4");
+  EXPECT_EQ(stored.encoding(), "GB2312");
+  EXPECT_EQ(stored.root().child("UploadDataContent").childText("Remark"), "营业税 €");
   EXPECT_EQ(list[0].FileName, "SB00120070101002.xml");
 }
 
