@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "app/change_pwd_form.h"
 #include "queries/taxpayer_info_forms.h"
+#include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"
 #include "store/dictionaries.h"
 #include "ui/picture.h"
@@ -260,6 +261,8 @@ WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
       form->setModalRunner(runner_);
       return form;
     }
+    case nav::Form::TtaxTableDeclareForm:
+      return new TtaxTableDeclareForm(context, session_, showPanel_);
     case nav::Form::TTaxpayerInfoForm:
       return new TTaxpayerInfoForm(context, showPanel_);
     case nav::Form::TSearchAuthInfoForm:

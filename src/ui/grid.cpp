@@ -38,7 +38,38 @@ void GridModel::setRows(QList<QStringList> rows) {
   beginResetModel();
   rows_ = std::move(rows);
   for (QStringList& row : rows_) row.resize(static_cast<qsizetype>(columns_.size()));
+  checked_.assign(static_cast<std::size_t>(rows_.size()), false);
   endResetModel();
+}
+
+void GridModel::setCheckColumn(int column) {
+  beginResetModel();
+  checkColumn_ = column;
+  endResetModel();
+}
+
+bool GridModel::isCheckCell(int row, int column) const {
+  return checkColumn_ >= 0 && column == checkColumn_ && row >= firstBodyRow() &&
+         row <= lastBodyRow();
+}
+
+bool GridModel::isChecked(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < checked_.size() &&
+         checked_[static_cast<std::size_t>(row)];
+}
+
+void GridModel::setChecked(int row, bool checked) {
+  if (!isCheckCell(row, checkColumn_)) return;
+  checked_[static_cast<std::size_t>(row)] = checked;
+  const QModelIndex at = index(row, checkColumn_);
+  emit dataChanged(at, at, {Qt::CheckStateRole});
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || !index.isValid() || !isCheckCell(index.row(), index.column()))
+    return false;
+  setChecked(index.row(), value.toInt() == Qt::Checked);
+  return true;
 }
 
 void GridModel::setRows(const std::vector<std::vector<std::string>>& utf8Rows) {
@@ -108,6 +139,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
       return QVariant::fromValue(columns_[static_cast<std::size_t>(column)].alignment);
     case FixedRole:
       return isFixed(row, column);
+    case Qt::CheckStateRole:
+      if (isCheckCell(row, column)) return isChecked(row) ? Qt::Checked : Qt::Unchecked;
+      return {};
     default:
       return {};
   }
@@ -117,6 +151,8 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
   if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
     return Qt::NoItemFlags;
   // Label cells still take clicks; they are never selected or edited.
+  if (isCheckCell(index.row(), index.column()))
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
   if (isFixed(index.row(), index.column())) return Qt::ItemIsEnabled;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

@@ -49,6 +49,11 @@ class GridModel : public QAbstractTableModel {
   void setSpan(const GridSpan& span);
   void clearSpans();
 
+  // Body cells of this column hold a check box, unticked after every setRows.
+  void setCheckColumn(int column);
+  bool isChecked(int row) const;
+  void setChecked(int row, bool checked);
+
   const std::vector<GridColumn>& columns() const { return columns_; }
   const std::vector<GridSpan>& spans() const { return spans_; }
   QString text(int row, int column) const;
@@ -61,6 +66,7 @@ class GridModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   // (columns, rows) covered by a merged cell's top-left index; 1x1 elsewhere.
   QSize span(const QModelIndex& index) const override;
 
@@ -69,12 +75,15 @@ class GridModel : public QAbstractTableModel {
 
  private:
   bool isFixedRow(int row) const;
+  bool isCheckCell(int row, int column) const;
 
   std::vector<GridColumn> columns_;
   QList<QStringList> rows_;
   std::vector<GridSpan> spans_;
   int headingRows_ = 0;
   int footerRows_ = 0;
+  int checkColumn_ = -1;
+  std::vector<bool> checked_;
   Qt::Alignment fixedRowAlignment_ = Qt::AlignCenter;
 };
 

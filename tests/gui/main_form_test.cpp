@@ -272,7 +272,7 @@ class MainFormTest : public QObject {
     QVERIFY(shows(w(button(1)), nav::buttonPicture(4, 1)));
   }
 
-  // The password dialog opens modally, the return input list docks; buttons
+  // The password dialog opens modally, the two return lists dock; buttons
   // whose forms are not there yet open nothing.
   void otherButtonsOpenTheirFormsOrNothingYet() {
     Folder folder;
@@ -287,8 +287,10 @@ class MainFormTest : public QObject {
     }
     QCOMPARE(w.modals, QStringList{"ChangePwdForm"});
     const auto forms = docked(w("showPanel"));
-    QCOMPARE(forms.size(), 1);
-    QCOMPARE(forms[0]->objectName(), QString("TTaxTableInputForm"));
+    QStringList names;
+    for (WorkingForm* f : forms) names << f->objectName();
+    names.sort();
+    QCOMPARE(names, (QStringList{"TTaxTableInputForm", "TtaxTableDeclareForm"}));
     QCOMPARE(w.reports(), std::vector<std::string>{});
   }
 

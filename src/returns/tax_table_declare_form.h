@@ -1,0 +1,41 @@
+#pragma once
+// The online declaration list: this month's returns not yet uploaded, with
+// check boxes, the connection test and the upload of the ticked returns.
+#include <vector>
+
+#include "returns/declaration_lists.h"
+#include "server/commands.h"
+#include "ui/working_form.h"
+
+class QDateEdit;
+
+namespace quill {
+
+class Grid;
+
+class TtaxTableDeclareForm : public WorkingForm {
+  Q_OBJECT
+ public:
+  // `session` is the main window's: the upload records the communication
+  // password and the latest version in it.
+  TtaxTableDeclareForm(const FormContext& context, Session& session, QWidget* parent = nullptr,
+                       CommandSender send = sendCommand,
+                       Connectivity net = systemConnectivity());
+
+  Grid* grid() const { return grid_; }
+  void rebuild();
+  // "测试连接" and "上传".
+  void testConnection();
+  void upload();
+
+ private:
+  Session& session_;
+  CommandSender send_;
+  Connectivity net_;
+  QDateEdit* from_;
+  QDateEdit* to_;
+  Grid* grid_;
+  std::vector<ListRow> rows_;
+};
+
+}  // namespace quill
