@@ -198,6 +198,16 @@ std::optional<TaxStatus> statusForResult(const std::string& result) {
   }
 }
 
+std::optional<std::string> passHook(const TextHook& hook, const std::string& text, Operator& op) {
+  if (!hook) return text;
+  HookResult r = hook(text);
+  if (r.status == -1) {
+    op.messageBox(r.text, "", kButtonsOk);
+    return std::nullopt;
+  }
+  return std::move(r.text);
+}
+
 void UploadMaterials(Exchange& ex, std::vector<RSimpleInfo>& entries, const std::string& transType,
                      const CommandSender& send) {
   if (!CheckClientVersion(ex, send)) return;
@@ -213,6 +223,12 @@ void UploadMaterials(Exchange& ex, std::vector<RSimpleInfo>& entries, const std:
         }
       }))
     return;
+  // A refusing hook abandons the upload before anything is sent.
+  for (std::string& text : info.dataArray) {
+    auto passed = passHook(ex.hooks.outgoing, text, ex.op);
+    if (!passed) return;
+    text = std::move(*passed);
+  }
   info.transType = transType;
   info.userId = s.UserID;
   info.password = GetServerPassword(ex, send);

@@ -16,10 +16,27 @@
 namespace quill {
 
 // What a command needs from the running client.
+// The text hooks every material text and identifier passes on its way out
+// and in. Each returns its text and a status: 0 lets the command go on, -1
+// makes the caller show the returned text and abandon the whole command. The
+// defaults pass everything through unchanged.
+struct HookResult {
+  std::string text;
+  int status = 0;
+};
+using TextHook = std::function<HookResult(const std::string&)>;
+struct TextHooks {
+  TextHook outgoing;  // material texts of an upload, identifiers of a "get"
+  TextHook incoming;  // contents received from a "get"
+};
+// Applies a hook; nullopt after showing its text when it refuses.
+std::optional<std::string> passHook(const TextHook& hook, const std::string& text, Operator& op);
+
 struct Exchange {
   Session& session;
   Operator& op;
   const Clock& clock;
+  TextHooks hooks = {};
 };
 
 // How a command uses the proxy of config.xml.

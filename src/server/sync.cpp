@@ -163,13 +163,20 @@ std::optional<std::vector<MaterialVO>> SelectSyncCandidates(Exchange& ex, const 
   return out;
 }
 
-std::vector<MaterialVO> FetchMaterials(Exchange& ex, const std::vector<MaterialVO>& requested,
-                                       const CommandSender& send) {
+std::optional<std::vector<MaterialVO>> FetchMaterials(Exchange& ex,
+                                                      const std::vector<MaterialVO>& requested,
+                                                      const CommandSender& send) {
   Session& s = ex.session;
+  std::vector<MaterialVO> asked = requested;
+  for (MaterialVO& v : asked) {
+    auto id = passHook(ex.hooks.outgoing, v.materialId, ex.op);
+    if (!id) return std::nullopt;
+    v.materialId = std::move(*id);
+  }
   const std::string password = GetServerPassword(ex, send);
-  if (!s.ServerPasswordVerified) return {};
+  if (!s.ServerPasswordVerified) return std::nullopt;
   MaterialForm form;
-  form.materialVOArray = requested;
+  form.materialVOArray = std::move(asked);
   form.methodName = "get";
   form.userId = s.UserID;
   form.password = password;
@@ -180,8 +187,13 @@ std::vector<MaterialVO> FetchMaterials(Exchange& ex, const std::vector<MaterialV
   const auto* answer = std::get_if<MaterialForm>(&reply.actionForm);
   if (!answer) throw Error("服务器的应答无法识别");
   std::vector<MaterialVO> out;
-  for (const MaterialVO& v : answer->materialVOArray)
-    if (!v.materialId.empty()) out.push_back(v);
+  for (const MaterialVO& v : answer->materialVOArray) {
+    if (v.materialId.empty()) continue;
+    out.push_back(v);
+    auto content = passHook(ex.hooks.incoming, v.content, ex.op);
+    if (!content) return std::nullopt;
+    out.back().content = std::move(*content);
+  }
   return out;
 }
 

@@ -39,10 +39,12 @@ std::optional<std::vector<MaterialVO>> SelectSyncCandidates(Exchange& ex, const 
                                                             const std::string& dataClass,
                                                             const CommandSender& send = sendCommand);
 
-// Fetches the requested entries with their content; empty when the password
-// was not accepted.
-std::vector<MaterialVO> FetchMaterials(Exchange& ex, const std::vector<MaterialVO>& requested,
-                                       const CommandSender& send = sendCommand);
+// Fetches the requested entries with their content, identifiers and contents
+// passed through the text hooks. nullopt is the failure flag: a hook refused
+// (its text has been shown) or the password was not accepted.
+std::optional<std::vector<MaterialVO>> FetchMaterials(Exchange& ex,
+                                                      const std::vector<MaterialVO>& requested,
+                                                      const CommandSender& send = sendCommand);
 
 // Stores received materials in the user's folder and index: "2" and "3"
 // replace the local material of the same id (keeping its file name), every

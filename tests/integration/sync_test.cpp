@@ -69,7 +69,7 @@ TEST_F(Sync, AFirstStartReceivesTheDictionariesAndTheTaxpayersMaterials) {
   EXPECT_EQ(sample.declareDate, "2026-11-08");
   EXPECT_TRUE(sample.content.empty()) << "a query carries no content";
 
-  std::vector<MaterialVO> fetched = FetchMaterials(c.ex, *offered);
+  std::vector<MaterialVO> fetched = FetchMaterials(c.ex, *offered).value();
   ASSERT_EQ(fetched.size(), offered->size());
   for (size_t i = 0; i < fetched.size(); ++i) {
     EXPECT_EQ(fetched[i].materialId, (*offered)[i].materialId);
@@ -153,7 +153,7 @@ TEST_F(Sync, AnUploadedReturnReachesTheTaxpayersOtherMachine) {
     auto it = std::find_if(offered->begin(), offered->end(), [&](const MaterialVO& m) { return m.materialId == id; });
     ASSERT_NE(it, offered->end());
     EXPECT_EQ(it->status, expectedState);
-    std::vector<MaterialVO> fetched = FetchMaterials(home.ex, {*it});
+    std::vector<MaterialVO> fetched = FetchMaterials(home.ex, {*it}).value();
     ASSERT_EQ(fetched.size(), 1u);
     EXPECT_EQ(fetched[0].status, expectedState);
     EXPECT_EQ(fetched[0].taxStutasCode, kStatusPendingLevy.code) << "the state of its upload";

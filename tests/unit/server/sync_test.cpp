@@ -173,7 +173,23 @@ TEST(Sync, QueryOffersWhatToDownloadAndFetchKeepsEntriesWithIds) {
   EXPECT_EQ(select.uploadTimeBegin, "2026-12-01");
   EXPECT_EQ(select.password, "pw");
   auto fetched = FetchMaterials(ex, *candidates, send);
-  EXPECT_EQ(fetched.size(), 3u);
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(fetched->size(), 3u);
+
+  // A hook that refuses a content shows its text and fails the whole fetch.
+  const size_t sentBefore = sent.size();
+  ex.hooks.incoming = [](const std::string& text) {
+    return text.find("A2") == std::string::npos ? HookResult{text, 0} : HookResult{"内容被拒绝", -1};
+  };
+  for (MaterialVO& v : *candidates) v.content = v.materialId;
+  EXPECT_FALSE(FetchMaterials(ex, *candidates, send));
+  EXPECT_EQ(op.last().text, "内容被拒绝");
+  EXPECT_EQ(op.last().caption, "");
+  // A refusing outgoing hook stops it before anything is sent.
+  ex.hooks.outgoing = [](const std::string&) { return HookResult{"标识被拒绝", -1}; };
+  EXPECT_FALSE(FetchMaterials(ex, *candidates, send));
+  EXPECT_EQ(sent.size(), sentBefore + 1);
+  ex.hooks = {};
 
   // A refused query shows the server's text and offers nothing.
   send = [&](const std::string&, const WSCommandContext&, ProxyUse) {
