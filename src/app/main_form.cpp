@@ -16,6 +16,7 @@
 #include "queries/taxpayer_info_forms.h"
 #include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"
+#include "server/sync_data_form.h"
 #include "store/dictionaries.h"
 #include "ui/picture.h"
 #include "ui/working_form.h"
@@ -259,6 +260,11 @@ WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
     case nav::Form::TTaxTableInputForm: {
       auto* form = new TTaxTableInputForm(context, showPanel_);
       form->setModalRunner(runner_);
+      return form;
+    }
+    case nav::Form::TSyncDataForm: {
+      auto* form = new TSyncDataForm(context, session_, showPanel_);
+      connect(form, &TSyncDataForm::synchronised, this, &TmainForm::unlockAfterSync);
       return form;
     }
     case nav::Form::TtaxTableDeclareForm:

@@ -1,0 +1,228 @@
+#include "server/sync_data_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/grid.h"
+
+namespace quill {
+
+namespace {
+
+constexpr int kContentWidth = 629;
+constexpr int kVisibleRows = 12;
+
+// The data class choices and the codes they send.
+const std::pair<const char*, const char*> kClasses[] = {
+    {"全部", ""},          {"申报表", "01"}, {"财务报表", "02"}, {"个人所得税明细", "03"},
+    {"社保费", "04"},      {"字典表信息", kDictionaryClass}};
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+QDate toQDate(const Date& d) { return QDate(d.year, d.month, d.day); }
+Date fromQDate(const QDate& d) { return Date{d.year(), d.month(), d.day()}; }
+
+struct BusyCursor {
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QFrame* panel(QWidget* parent, const char* name) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(name);
+  frame->setFrameShape(QFrame::StyledPanel);
+  return frame;
+}
+
+}  // namespace
+
+TSyncDataForm::TSyncDataForm(const FormContext& context, Session& session, QWidget* parent,
+                             CommandSender send)
+    : WorkingForm(context, "数据同步", parent), session_(session), send_(std::move(send)) {
+  setObjectName("TSyncDataForm");
+  setMinimumSize(kWidth, kHeight);
+  auto* content = new QWidget(this);
+  content->setFixedWidth(kContentWidth);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 8, 0, 0);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch();
+  centred->addWidget(content);
+  centred->addStretch();
+  outer->addLayout(centred);
+  outer->addStretch();
+
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  auto* title = new QLabel("同步更新数据", content);
+  title->setObjectName("titleLabel");
+  QFont font = title->font();
+  font.setPointSizeF(font.pointSizeF() + 4);
+  font.setBold(true);
+  title->setFont(font);
+  title->setStyleSheet("color: #1f3550;");
+  layout->addWidget(title);
+
+  QFrame* query = panel(content, "queryPanel");
+  auto* row = new QHBoxLayout(query);
+  row->addWidget(new QLabel("上传日期：", query));
+  begin_ = new QDateEdit(query);
+  begin_->setObjectName("uploadTimeBegin");
+  end_ = new QDateEdit(query);
+  end_->setObjectName("uploadTimeEnd");
+  for (QDateEdit* e : {begin_, end_}) {
+    e->setDisplayFormat("yyyy-MM-dd");
+    e->setCalendarPopup(true);
+    e->setDate(toQDate(context.clock.today()));
+  }
+  row->addWidget(begin_);
+  row->addWidget(new QLabel("至", query));
+  row->addWidget(end_);
+  row->addSpacing(12);
+  row->addWidget(new QLabel("报表类型", query));
+  dataClass_ = new QComboBox(query);
+  dataClass_->setObjectName("dataClass");
+  for (const auto& [text, code] : kClasses) dataClass_->addItem(QString::fromUtf8(text), code);
+  row->addWidget(dataClass_);
+  row->addStretch();
+  auto* select = new QPushButton("查询", query);
+  select->setObjectName("selectButton");
+  row->addWidget(select);
+  layout->addWidget(query);
+
+  QFrame* result = panel(content, "resultPanel");
+  auto* column = new QVBoxLayout(result);
+  grid_ = new Grid(result);
+  grid_->setObjectName("resultGrid");
+  std::vector<GridColumn> columns;
+  const int widths[] = {32, 235, 117, 95, 90, 0, 0};
+  for (int c = 0; c < 7; ++c) {
+    GridColumn col;
+    col.width = widths[c];
+    col.alignment = c == 0 ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
+                           : Qt::Alignment(Qt::AlignCenter);
+    columns.push_back(col);
+  }
+  grid_->gridModel()->setColumns(std::move(columns));
+  grid_->gridModel()->setFixedRows(1, 1);
+  grid_->gridModel()->setCheckColumn(0);
+  grid_->setColumnHidden(5, true);
+  grid_->setColumnHidden(6, true);
+  grid_->setFixedHeight(kVisibleRows * grid_->defaultRowHeight() + 2 * grid_->frameWidth() + 1);
+  column->addWidget(grid_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* sync = new QPushButton("同步", result);
+  sync->setObjectName("Button1");
+  auto* back = new QPushButton("返回", result);
+  back->setObjectName("Button2");
+  buttons->addWidget(sync);
+  buttons->addWidget(back);
+  column->addLayout(buttons);
+  layout->addWidget(result);
+
+  connect(select, &QPushButton::clicked, this, &TSyncDataForm::selectButtonClick);
+  connect(sync, &QPushButton::clicked, this, &TSyncDataForm::Button1Click);
+  connect(back, &QPushButton::clicked, this, &QWidget::close);
+  showRows();
+}
+
+// The heading, one row per candidate (or one empty numbered row), the footer.
+void TSyncDataForm::showRows() {
+  QList<QStringList> table{{"", "资料名称", "申报时间", "应纳金额", "同步状态", "资料ID", "数据类别"}};
+  for (const MaterialVO& v : rows_)
+    table << QStringList{"",
+                         qs(v.materialTypeName),
+                         qs(v.declareDate),
+                         qs(v.taxFinal),
+                         qs(syncStateLabel(v.status)),
+                         qs(v.materialId),
+                         qs(v.dataClassCode)};
+  if (rows_.empty()) table << QStringList{"1"};
+  table << QStringList();
+  grid_->gridModel()->setRows(table);
+}
+
+// Every message of this form is a plain message box under the application title.
+void TSyncDataForm::message(const std::string& text) {
+  context().op.messageBox(text, "", kButtonsOk);
+}
+
+void TSyncDataForm::selectButtonClick() {
+  rows_.clear();
+  showRows();
+  guarded(context().op, [&] {
+    const std::string code = dataClass_->currentData().toString().toStdString();
+    if (end_->date() < begin_->date()) {
+      message("上传起时间大于止时间,请更改");
+      return;
+    }
+    Exchange ex{session_, context().op, context().clock};
+    std::optional<std::vector<MaterialVO>> found;
+    {
+      BusyCursor busy;
+      found = SelectSyncCandidates(ex, isoText(fromQDate(begin_->date())),
+                                   isoText(fromQDate(end_->date())), code, send_);
+    }
+    if (!found || found->empty()) {
+      message("没有需要同步的数据");
+      return;
+    }
+    rows_ = std::move(*found);
+    showRows();
+  });
+}
+
+void TSyncDataForm::Button1Click() {
+  Operator& op = context().op;
+  guarded(op, [&] {
+    std::vector<MaterialVO> requested;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      if (!grid_->gridModel()->isChecked(static_cast<int>(i) + 1)) continue;
+      MaterialVO v;
+      v.materialId = rows_[i].materialId;
+      v.dataClassCode = rows_[i].dataClassCode;
+      v.status = syncStateCode(syncStateLabel(rows_[i].status));
+      requested.push_back(std::move(v));
+    }
+    if (requested.empty()) {
+      message("没有选择需要同步的数据");
+      return;
+    }
+    Exchange ex{session_, op, context().clock};
+    std::optional<std::vector<MaterialVO>> fetched;
+    {
+      BusyCursor busy;
+      fetched = FetchMaterials(ex, requested, send_);
+    }
+    std::vector<MaterialVO> materials, dictionaries;
+    if (fetched)
+      for (MaterialVO& v : *fetched) {
+        v.taxStutasCode = "2";
+        v.taxStutasName = "已上传";
+        (v.dataClassCode == kDictionaryClass ? dictionaries : materials).push_back(std::move(v));
+      }
+    rows_.clear();
+    showRows();
+    dataClass_->setCurrentIndex(0);
+    if (!fetched) {
+      message("同步失败");
+      return;
+    }
+    // A store error reaches the error report; what was stored before it stays.
+    StoreMaterials(materials, session_.UserID);
+    StoreDictionaries(dictionaries, session_.UserID);
+    emit synchronised();
+    message("同步成功");
+  });
+}
+
+}  // namespace quill
