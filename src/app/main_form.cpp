@@ -17,6 +17,7 @@
 #include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"
 #include "server/sync_data_form.h"
+#include "store/data_transfer_forms.h"
 #include "store/dictionaries.h"
 #include "ui/picture.h"
 #include "ui/working_form.h"
@@ -262,6 +263,10 @@ WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
       form->setModalRunner(runner_);
       return form;
     }
+    case nav::Form::TDataOutputForm:
+      return new TDataOutputForm(context, showPanel_);
+    case nav::Form::TDataInputForm:
+      return new TDataInputForm(context, showPanel_);
     case nav::Form::TSyncDataForm: {
       auto* form = new TSyncDataForm(context, session_, showPanel_);
       connect(form, &TSyncDataForm::synchronised, this, &TmainForm::unlockAfterSync);

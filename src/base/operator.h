@@ -45,6 +45,15 @@ class Operator {
   // the operator cancels.
   virtual std::optional<std::string> promptServerPassword() { return std::nullopt; }
 
+  // The folder chooser, starting at `start`: the chosen folder, or nothing
+  // when the operator cancels.
+  virtual std::optional<std::string> chooseFolder(const std::string& start,
+                                                  const std::string& caption) {
+    (void)start;
+    (void)caption;
+    return std::nullopt;
+  }
+
   // Conveniences for the two common shapes.
   void warn(const std::string& text, const std::string& caption) {
     messageBox(text, caption, kIconWarning);

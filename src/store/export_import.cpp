@@ -124,7 +124,7 @@ bool findExistsXml(const std::string& userId, const std::string& materialId,
 
 std::vector<ImportRow> importQuery(const std::string& folder, const std::string& typeCode) {
   std::error_code ec;
-  if (folder.empty() || !fs::is_directory(folder, ec)) throw Error("没有可导入的文件");
+  if (folder.empty() || !fs::is_directory(folder, ec)) return {};
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder, ec))
     if (e.is_regular_file() && e.path().extension() == ".xml") names.push_back(e.path().filename().string());
@@ -141,7 +141,6 @@ std::vector<ImportRow> importQuery(const std::string& folder, const std::string&
     if (!typeCode.empty() && vo.materialTypeCode != typeCode) continue;
     rows.push_back({name, std::move(vo)});
   }
-  if (rows.empty()) throw Error("没有可导入的文件");
   return rows;
 }
 

@@ -44,7 +44,9 @@ struct ImportRow {
   std::string fileName;
   MaterialVO material;
 };
-// The files of a folder that can be imported, of one type (or all when empty).
+// The files of a folder that can be imported, of one type (or all when
+// empty); none for a folder that does not exist. A file that cannot be read
+// throws quill::Error naming it.
 std::vector<ImportRow> importQuery(const std::string& folder, const std::string& typeCode);
 
 // Stores the chosen files: a material already in the index replaces it and

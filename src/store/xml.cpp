@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -82,6 +83,14 @@ const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 bool isStorableText(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    // Printable ASCII, the bulk of any text, eight bytes at a time: a byte
+    // below 0x20 borrows into its top bit, a byte from 0x80 has it set.
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ull, kTops = 0x8080808080808080ull;
+    for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
+      std::memcpy(&w, s.data() + i, 8);
+      if (((w - kSpaces) | w) & kTops) break;
+    }
+    if (i == s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t len;
     unsigned cp;

@@ -3,6 +3,7 @@
 #include "server/password_dlg.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -42,6 +43,15 @@ std::optional<std::string> QtOperator::promptServerPassword() {
   TPasswordDlg dialog(QApplication::activeWindow());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.takePassword();
+}
+
+std::optional<std::string> QtOperator::chooseFolder(const std::string& start,
+                                                    const std::string& caption) {
+  const QString folder = QFileDialog::getExistingDirectory(
+      QApplication::activeWindow(), QString::fromStdString(caption), QString::fromStdString(start),
+      QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty()) return std::nullopt;
+  return folder.toStdString();
 }
 
 void QtOperator::errorReport(const std::string& text) {

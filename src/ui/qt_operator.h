@@ -11,6 +11,8 @@ class QtOperator final : public Operator {
   Answer messageBox(const std::string& text, const std::string& caption, int flags) override;
   void errorReport(const std::string& text) override;
   std::optional<std::string> promptServerPassword() override;
+  std::optional<std::string> chooseFolder(const std::string& start,
+                                          const std::string& caption) override;
 };
 
 }  // namespace quill

@@ -272,7 +272,8 @@ class MainFormTest : public QObject {
     QVERIFY(shows(w(button(1)), nav::buttonPicture(4, 1)));
   }
 
-  // The password dialog opens modally, synchronisation and the two return lists dock; buttons
+  // The password dialog opens modally, export, import, synchronisation and
+  // the two return lists dock; buttons
   // whose forms are not there yet open nothing.
   void otherButtonsOpenTheirFormsOrNothingYet() {
     Folder folder;
@@ -290,7 +291,8 @@ class MainFormTest : public QObject {
     QStringList names;
     for (WorkingForm* f : forms) names << f->objectName();
     names.sort();
-    QCOMPARE(names, (QStringList{"TSyncDataForm", "TTaxTableInputForm", "TtaxTableDeclareForm"}));
+    QCOMPARE(names, (QStringList{"TDataInputForm", "TDataOutputForm", "TSyncDataForm",
+                                 "TTaxTableInputForm", "TtaxTableDeclareForm"}));
     QCOMPARE(w.reports(), std::vector<std::string>{});
   }
 

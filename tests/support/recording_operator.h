@@ -41,6 +41,11 @@ class RecordingOperator final : public Operator {
     return p;
   }
 
+  std::optional<std::string> folder;  // what the folder chooser returns
+  std::optional<std::string> chooseFolder(const std::string&, const std::string&) override {
+    return folder;
+  }
+
   const Shown& last() const { return shown.back(); }
 };
 

@@ -153,7 +153,7 @@ TEST(ExportImport, ImportBringsMaterialsBackUnderTheirIds) {
   EXPECT_EQ(back.DeclareDate, "2026-12-01");
   EXPECT_EQ(ProgramFolder::read("xml/u1/" + back.FileName), ProgramFolder::read("out/" + a.FileName))
       << "the file stored as read";
-  EXPECT_EQ(errorOf([] { importQuery("nowhere", ""); }), "没有可导入的文件");
+  EXPECT_TRUE(importQuery("nowhere", "").empty());
   EXPECT_EQ(errorOf([] { importMaterials("u1", {}); }), "没有可以导入的文件");
 }
 
