@@ -1,0 +1,334 @@
+// Synchronisation without the network, the client's own work on what the
+// server sends:
+// - a large synchronisation: 1,000 materials (SB001 returns and GS001 lists;
+//   half of them held locally in an older version, the other half new) and
+//   the 23 dictionaries of a large set (150,000 records) in a newer version.
+//   The comparison against the index and the dictionary files, then storing
+//   what was received, against libxml2 alone parsing each received content
+//   and saving it to a file (the same files and bytes), and against the same
+//   with each file written as the store writes it (a temporary file flushed
+//   to disk and renamed over the target). Every iteration starts from the
+//   same program folder, restored outside the timed region;
+// - comparing 10,000 server entries against an index of 10,000 materials,
+//   against libxml2's streaming reader merely reading that index once.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlreader.h>
+#include <libxml/xmlsave.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/names.h"
+#include "generate.h"
+#include "generate_dictionaries.h"
+#include "ratio_reporter.h"
+#include "sample_materials.h"
+#include "server/sync.h"
+#include "store/xml.h"
+
+using namespace quill;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUser = "bench";       // the user being synchronised, in xml/bench
+constexpr const char* kLargeUser = "large";  // the owner of the 10,000-entry index
+constexpr const char* kOldVersion = "20261101.1";
+constexpr const char* kNewVersion = "20261201.1";
+
+std::string monthBegin(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-01", 2000 + (i / 12) % 20, 1 + i % 12);
+  return buf;
+}
+
+void replaceFirst(std::string& text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+}
+
+MaterialVO voOf(const RSimpleInfo& e) {
+  MaterialVO v;
+  v.materialId = e.MaterialId;
+  v.dataClassCode = e.DataClassCode;
+  v.materialTypeCode = e.MaterialTypeCode;
+  v.materialTypeName = e.MaterialTypeName;
+  v.taxTermBegin = e.TaxTermBegin;
+  v.taxTermEnd = e.TaxTermEnd;
+  v.taxFinal = e.TaxFinal;
+  v.taxStutasCode = e.TaxStutasCode;
+  v.taxStutasName = e.TaxStutasName;
+  v.userId = e.UserId;
+  v.bankCode = e.BankCode;
+  v.bankAccount = e.BankAccount;
+  v.declareDate = e.DeclareDate;
+  v.occurTime = e.OccurTime;
+  v.version = e.Version;
+  return v;
+}
+
+MaterialVO withoutContent(MaterialVO v) {
+  v.content.clear();
+  return v;
+}
+
+// ---- The large synchronisation ------------------------------------------------
+
+struct SyncData {
+  std::vector<MaterialVO> selectReply;       // what "select" lists: entries without contents
+  std::unordered_map<std::string, const MaterialVO*> received;  // what "get" returns, by id
+  std::vector<MaterialVO> receivedList;
+  size_t expectedCandidates = 0;
+  long long receivedBytes = 0;
+
+  SyncData() {
+    const bool smoke = bench::smokeRun();
+    const int materials = smoke ? 8 : 1000;
+    const long records = smoke ? 300 : 150000;
+    fs::create_directories(userFolder(kUser));
+    createUserIndex(kUser);
+
+    // The dictionaries: the local files in the old version, the server's in the new one.
+    bench::writeLargeDictionarySet(kUser, records);
+    for (const DictionaryInfo& info : dictionaryInfos()) {
+      MaterialVO v;
+      const std::string file = info.file;
+      v.materialId = v.materialTypeName = file.substr(0, file.size() - 4);
+      v.dataClassCode = kDictionaryClass;
+      v.userId = info.userFile ? kUser : "";
+      v.version = kNewVersion;
+      v.content = xml::Document::load(dictionaryPath(info, kUser)).toText();
+      replaceFirst(v.content, std::string("<version>") + kOldVersion,
+                   std::string("<version>") + kNewVersion);
+      receivedList.push_back(std::move(v));
+    }
+
+    // The materials, written by the material writer in folders of their own
+    // (small indexes keep the set-up short) and taken as the server's texts.
+    const Dictionaries dictionaries = bench::versionedDictionaries();
+    std::vector<MaterialVO> local;
+    for (int i = 0; i < materials; ++i) {
+      const std::string maker = "maker" + std::to_string(i / 50);
+      if (i % 50 == 0) {
+        fs::create_directories(userFolder(maker));
+        createUserIndex(maker);
+      }
+      const bool persons = i % 2 == 1;
+      RSimpleInfo e = bench::sampleEntry(maker, persons ? kClassPersonalTax : kClassReturns,
+                                         persons ? "GS001" : "SB001", monthBegin(i / 2));
+      e.UserId = kUser;
+      MaterialVO v = voOf(e);
+      RSimpleInfo made = e;
+      made.UserId = maker;
+      v.content = bench::savedText(persons ? bench::samplePersons(30 + i % 40)
+                                           : bench::sampleReturn(2 + i % 6),
+                                   made, dictionaries);
+      // The first half is held locally in version 1 and has version 2 at the server.
+      v.version = "1";
+      if (i < materials / 2) {
+        local.push_back(v);
+        local.back().status = kSyncNew;
+        v.version = "2";
+        replaceFirst(v.content, "<self>1</self>", "<self>2</self>");
+      }
+      receivedList.push_back(std::move(v));
+    }
+    // Some local materials the server does not have.
+    for (int i = 0; i < materials / 10; ++i) {
+      MaterialVO v = local[static_cast<size_t>(i)];
+      v.materialId = "local-" + std::to_string(i);
+      local.push_back(std::move(v));
+    }
+    StoreMaterials(local, kUser);
+    for (const DictionaryInfo& info : dictionaryInfos())
+      if (xml::Document::load(dictionaryPath(info, kUser)).root().childText("version") != kOldVersion)
+        throw std::runtime_error("unexpected version in the generated dictionaries");
+
+    for (const MaterialVO& v : receivedList) {
+      received[v.materialId] = &v;
+      receivedBytes += static_cast<long long>(v.content.size());
+    }
+    // "select" lists the materials before the dictionaries.
+    for (size_t i = dictionaryInfos().size(); i < receivedList.size(); ++i)
+      selectReply.push_back(withoutContent(receivedList[i]));
+    for (size_t i = 0; i < dictionaryInfos().size(); ++i)
+      selectReply.push_back(withoutContent(receivedList[i]));
+    expectedCandidates = receivedList.size();
+
+    // The state every iteration starts from.
+    fs::create_directories("pristine/xml");
+    for (const char* folder : {"xml/ZD_Pub", "xml/bench"})
+      fs::copy(folder, std::string("pristine/") + folder, fs::copy_options::recursive);
+    std::printf("Synchronisation: %d materials (%d local in an older version, %d local only) "
+                "and %zu dictionaries, %lld bytes received\n",
+                materials, materials / 2, materials / 10, dictionaryInfos().size(), receivedBytes);
+  }
+
+  void restore() const {
+    for (const char* folder : {"xml/ZD_Pub", "xml/bench"}) {
+      fs::remove_all(folder);
+      fs::copy(std::string("pristine/") + folder, folder, fs::copy_options::recursive);
+    }
+  }
+};
+
+// ---- The large index ----------------------------------------------------------
+
+struct IndexData {
+  std::vector<MaterialVO> server;
+  IndexData() {
+    const int count = bench::smokeRun() ? 200 : 10000;
+    bench::writeLargeIndex(kLargeUser, count);
+    // The server's view: a third as held locally, a third in a newer version,
+    // a sixth the local index lacks (the local entries they replace are local only).
+    int i = 0;
+    for (const char* cls : {kClassReturns, kClassStatements, kClassPersonalTax, kClassInsurance})
+      for (const RSimpleInfo& e : searchIndex(kLargeUser, cls, "", "", "", "")) {
+        MaterialVO v = voOf(e);
+        switch (i++ % 6) {
+          case 0: case 1: break;
+          case 2: case 3: v.version = "2"; break;
+          case 4: v.version = "0"; break;
+          default: v.materialId = "server-" + std::to_string(i); break;
+        }
+        server.push_back(std::move(v));
+      }
+    std::printf("Comparison: %zu server entries against an index of %d materials (%ju bytes)\n",
+                server.size(), count, static_cast<uintmax_t>(fs::file_size(indexPath(kLargeUser))));
+  }
+};
+
+struct Data {
+  bench::ScratchFolder folder;
+  SyncData sync;
+  IndexData index;
+};
+
+Data& data() {
+  static Data d;
+  return d;
+}
+
+// The client's part of a synchronisation: the candidates of "select" as
+// SelectSyncCandidates finds them, the contents of "get" put in their place,
+// and storing them.
+size_t synchronise(const SyncData& d) {
+  std::vector<MaterialVO> materials, dictionaries;
+  for (const MaterialVO& v : d.selectReply)
+    (v.dataClassCode == kDictionaryClass ? dictionaries : materials).push_back(v);
+  std::vector<MaterialVO> candidates;
+  for (MaterialVO& v : compareMaterials(kUser, "", materials))
+    if (v.status == kSyncNew || v.status == kSyncNewer) candidates.push_back(std::move(v));
+  for (MaterialVO& v : compareDictionaries(kUser, dictionaries)) candidates.push_back(std::move(v));
+
+  std::vector<MaterialVO> gotMaterials, gotDictionaries;
+  for (const MaterialVO& c : candidates) {
+    MaterialVO v = *d.received.at(c.materialId);
+    v.status = c.status;
+    (v.dataClassCode == kDictionaryClass ? gotDictionaries : gotMaterials).push_back(std::move(v));
+  }
+  StoreMaterials(gotMaterials, kUser);
+  StoreDictionaries(gotDictionaries, kUser);
+  return candidates.size();
+}
+
+void BM_Synchronise(benchmark::State& state) {
+  const SyncData& d = data().sync;
+  size_t candidates = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.restore();
+    state.ResumeTiming();
+    candidates = synchronise(d);
+  }
+  if (candidates != d.expectedCandidates)
+    state.SkipWithError("the comparison did not select every newer and new entry");
+  state.counters["stored"] = static_cast<double>(candidates);
+  state.SetBytesProcessed(state.iterations() * d.receivedBytes);
+}
+
+// libxml2 alone: each received content parsed and saved to a file of its own.
+void parseAndSave(benchmark::State& state, bool durable) {
+  const SyncData& d = data().sync;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all("plain");
+    fs::create_directory("plain");
+    state.ResumeTiming();
+    int n = 0;
+    for (const MaterialVO& v : d.receivedList) {
+      const std::string path = "plain/" + std::to_string(n++) + ".xml";
+      xmlDocPtr doc = xmlReadMemory(v.content.data(), static_cast<int>(v.content.size()), nullptr,
+                                    "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+      if (!durable) {
+        xmlSaveFormatFileEnc(path.c_str(), doc, "GB2312", 1);
+      } else {
+        const std::string temp = path + ".tmp";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        xmlSaveCtxtPtr save = xmlSaveToFd(fd, "GB2312", XML_SAVE_FORMAT);
+        xmlSaveDoc(save, doc);
+        xmlSaveClose(save);
+        ::fsync(fd);
+        ::close(fd);
+        std::rename(temp.c_str(), path.c_str());
+      }
+      xmlFreeDoc(doc);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * d.receivedBytes);
+}
+
+void BM_Baseline_ParseSaveFiles(benchmark::State& s) { parseAndSave(s, false); }
+void BM_Baseline_ParseSaveFlushFiles(benchmark::State& s) { parseAndSave(s, true); }
+
+// ---- The comparison -----------------------------------------------------------
+
+void BM_Baseline_StreamReadIndex(benchmark::State& state) {
+  data();
+  const std::string path = indexPath(kLargeUser);
+  for (auto _ : state) {
+    xmlTextReaderPtr r = xmlReaderForFile(path.c_str(), nullptr, XML_PARSE_NONET);
+    while (xmlTextReaderRead(r) == 1) {
+    }
+    xmlFreeTextReader(r);
+  }
+}
+
+void BM_CompareMaterials(benchmark::State& state) {
+  const IndexData& d = data().index;
+  size_t out = 0;
+  for (auto _ : state) {
+    std::vector<MaterialVO> states = compareMaterials(kLargeUser, "", d.server);
+    out = states.size();
+    benchmark::DoNotOptimize(states);
+  }
+  // Every entry but the equal thirds, and the local entries the new ids displaced.
+  const size_t equal = (d.server.size() + 5) / 6 + (d.server.size() + 4) / 6;
+  const size_t displaced = d.server.size() / 6;
+  if (out != d.server.size() - equal + displaced)
+    state.SkipWithError("the comparison gave an unexpected number of entries");
+}
+
+BENCHMARK(BM_Baseline_ParseSaveFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_ParseSaveFlushFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Synchronise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_StreamReadIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareMaterials)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::runWithRatios(argc, argv,
+                              {{"BM_Synchronise/real_time", "BM_Baseline_ParseSaveFiles/real_time"},
+                               {"BM_Synchronise/real_time", "BM_Baseline_ParseSaveFlushFiles/real_time"},
+                               {"BM_CompareMaterials", "BM_Baseline_StreamReadIndex"}});
+}
