@@ -39,6 +39,7 @@ TtaxTableDeclareForm::TtaxTableDeclareForm(const FormContext& context, Session& 
   setMinimumSize(kWidth, kHeight);
   auto* content = new QWidget(this);
   content->setFixedWidth(kContentWidth);
+  content->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);  // never spread out
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 8, 0, 0);
   auto* centred = new QHBoxLayout;
@@ -131,6 +132,9 @@ void TtaxTableDeclareForm::rebuild() {
   // Every row shows, up to thirteen; beyond that the grid scrolls.
   const int rows = std::min(static_cast<int>(table.size()), kShownRows);
   grid_->setFixedHeight(rows * grid_->defaultRowHeight() + 2 * grid_->frameWidth() + 1);
+  // Lay out from the grid outwards now, so nothing keeps the old height.
+  for (QWidget* w = grid_->parentWidget(); w && w != parentWidget(); w = w->parentWidget())
+    if (w->layout()) w->layout()->activate();
 }
 
 void TtaxTableDeclareForm::testConnection() {

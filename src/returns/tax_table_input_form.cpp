@@ -60,6 +60,7 @@ TTaxTableInputForm::TTaxTableInputForm(const FormContext& context, QWidget* pare
   setObjectName("TTaxTableInputForm");
   setMinimumSize(kWidth, kHeight);
   content_->setFixedWidth(kContentWidth);
+  content_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);  // never spread out
   // The content stays centred, 8 pixels below the top, whatever the width.
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 8, 0, 0);

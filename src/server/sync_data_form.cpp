@@ -50,6 +50,7 @@ TSyncDataForm::TSyncDataForm(const FormContext& context, Session& session, QWidg
   setMinimumSize(kWidth, kHeight);
   auto* content = new QWidget(this);
   content->setFixedWidth(kContentWidth);
+  content->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);  // never spread out
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 8, 0, 0);
   auto* centred = new QHBoxLayout;

@@ -28,6 +28,7 @@ Date fromQDate(const QDate& d) { return Date{d.year(), d.month(), d.day()}; }
 QVBoxLayout* frame(QWidget* form, const char* caption) {
   auto* content = new QWidget(form);
   content->setFixedWidth(kContentWidth);
+  content->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);  // never spread out
   auto* outer = new QVBoxLayout(form);
   outer->setContentsMargins(0, 8, 0, 0);
   auto* centred = new QHBoxLayout;
