@@ -194,6 +194,21 @@ class BusinessTaxFormTest : public QObject {
     form->close();
   }
 
+  // Enter moves right and, past the last cell of the third row, back to row 0
+  // column 1; Down in the third row goes to row 0.
+  void declarationBlockCyclesThroughItsRows() {
+    Fixture f;
+    QPointer<ReturnForm> form = f.open();
+    CellBlock* block = form->declarationGrid();
+    block->setCurrentIndex(block->block()->index(2, 5));
+    QTest::keyClick(block, Qt::Key_Return);
+    QCOMPARE(block->currentIndex(), block->block()->index(0, 1));
+    block->setCurrentIndex(block->block()->index(2, 3));
+    QTest::keyClick(block, Qt::Key_Down);
+    QCOMPARE(block->currentIndex(), block->block()->index(0, 3));
+    form->close();
+  }
+
   void declarationCellsTakeAtMostTwentyCharacters() {
     Fixture f;
     QPointer<ReturnForm> form = f.open();
