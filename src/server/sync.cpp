@@ -36,12 +36,8 @@ std::vector<MaterialVO> compareMaterials(const std::string& userId, const std::s
     bool matched = false;
   };
   std::vector<Local> local;
-  const std::vector<std::string> classes =
-      dataClass.empty() ? std::vector<std::string>{kClassReturns, kClassStatements, kClassPersonalTax,
-                                                   kClassInsurance}
-                        : std::vector<std::string>{dataClass};
-  for (const std::string& c : classes)
-    for (RSimpleInfo& i : searchIndex(userId, c, "", "", "", "")) local.push_back({std::move(i)});
+  // One pass over the index, of every class when none is given.
+  for (RSimpleInfo& i : searchIndex(userId, dataClass, "", "", "", "")) local.push_back({std::move(i)});
   // The index in a map from material id to its position: the comparison stays
   // linear in the number of entries.
   std::multimap<std::string, size_t> byId;

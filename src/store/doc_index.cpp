@@ -339,7 +339,7 @@ std::string RSimpleInfo::*fieldFor(std::string_view element) {
 template <class Take>
 void scanClass(const std::string& userId, const std::string& dataClass, Take&& take) {
   xml::Reader r(indexPath(userId));
-  std::string typeCode, typeName;
+  std::string classCode, typeCode, typeName;
   bool have = r.read();
   while (have) {
     if (!r.isStartElement()) {
@@ -356,8 +356,9 @@ void scanClass(const std::string& userId, const std::string& dataClass, Take&& t
       case 1:
         enter = name == "maintain";
         break;
-      case 2:
-        enter = r.attribute("DataClassCode") == dataClass;
+      case 2:  // an empty data class takes every class
+        classCode = r.attribute("DataClassCode");
+        enter = dataClass.empty() || classCode == dataClass;
         break;
       case 3:
         enter = name == "MaterialType";
@@ -370,7 +371,7 @@ void scanClass(const std::string& userId, const std::string& dataClass, Take&& t
         if (name == "Material") {
           RSimpleInfo info;
           info.MaterialId = r.attribute("MaterialId");
-          info.DataClassCode = dataClass;
+          info.DataClassCode = classCode;
           info.MaterialTypeCode = typeCode;
           info.MaterialTypeName = typeName;
           if (!r.isEmptyElement()) {

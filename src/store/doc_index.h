@@ -116,8 +116,9 @@ bool deleteMaterial(const RSimpleInfo& info);
 InfoList listByDeclareDate(const std::string& from, const std::string& to,
                            const std::string& userId, const std::string& dataClass);
 
-// Entries of one data class filtered by each non-empty argument: material type,
-// date range (applied when `from` is not empty), tax status.
+// Entries of one data class (every class when it is empty) filtered by each
+// non-empty argument: material type, date range (applied when `from` is not
+// empty), tax status.
 InfoList searchIndex(const std::string& userId, const std::string& dataClass,
                      const std::string& from, const std::string& statusCode,
                      const std::string& typeCode, const std::string& to);

@@ -266,6 +266,10 @@ TEST_F(DocIndex, QueriesFilterByDateTypeAndState) {
   EXPECT_EQ(ids(searchIndex("u1", kClassReturns, "2007-02-01", "1", "SB001", "2007-03-31")),
             (V{a.MaterialId, c.MaterialId}));
   EXPECT_EQ(ids(searchIndex("u1", kClassReturns, "", "2", "", "")), (V{b.MaterialId}));
+  const InfoList every = searchIndex("u1", "", "", "", "", "");
+  EXPECT_EQ(ids(every), (V{a.MaterialId, c.MaterialId, b.MaterialId, d.MaterialId}))
+      << "no data class: every class, each entry with its own";
+  EXPECT_EQ(every.back().DataClassCode, kClassStatements);
 
   auto full = listByDeclareDate("2007-02-15", "2007-02-15", "u1", kClassStatements);
   ASSERT_EQ(full.size(), 1u);
