@@ -209,28 +209,28 @@ std::string isoDateOf(const std::string& text) {
 }  // namespace
 
 void StoreMaterials(const std::vector<MaterialVO>& entries, const std::string& userId) {
+  // Materials whose names can be used are stored in one batch; a material
+  // whose type cannot be used ends the batch there, after what came before it.
+  std::vector<ReceivedEntry> batch;
+  std::optional<Error> refused;
   for (const MaterialVO& v : entries) {
     const std::string what = "材料“" + v.materialTypeName + "”（" + v.materialId + "）";
     if (v.materialId.empty() || !isSafePathComponent(v.materialTypeCode) ||
-        !findMaterialType(v.materialTypeCode))
-      throw Error(what + "的材料类型“" + v.materialTypeCode + "”无法识别，未保存。");
-    // The content is checked before anything of this material is written.
-    xml::Document doc = [&] {
-      try {
-        return xml::Document::parseText(v.content, what);
-      } catch (const Error& e) {
-        throw Error(std::string(e.what()) + "，未保存。");
-      }
-    }();
-    if (doc.root().name() != v.materialTypeCode)
-      throw Error(what + "的内容不是" + v.materialTypeCode + "材料，未保存。");
-
+        !findMaterialType(v.materialTypeCode)) {
+      refused = Error(what + "的材料类型“" + v.materialTypeCode + "”无法识别，未保存。");
+      break;
+    }
     RSimpleInfo info;
     info.MaterialId = v.materialId;
     info.DataClassCode = v.dataClassCode;
     info.MaterialTypeCode = v.materialTypeCode;
     info.MaterialTypeName = v.materialTypeName;
-    info.TaxTermBegin = isoDateOf(v.taxTermBegin);
+    try {
+      info.TaxTermBegin = isoDateOf(v.taxTermBegin);
+    } catch (const Error& e) {
+      refused = Error(what + "：" + e.what() + "，未保存。");
+      break;
+    }
     info.TaxTermEnd = v.taxTermEnd;
     info.TaxFinal = v.taxFinal;
     info.TaxStutasCode = v.taxStutasCode;
@@ -242,11 +242,23 @@ void StoreMaterials(const std::vector<MaterialVO>& entries, const std::string& u
     info.OccurTime = v.occurTime;
     info.Version = v.version;
     const bool replace = v.status == kSyncNewer || v.status == kSyncOlder;
-    storeReceivedEntry(info, replace, [&](const std::string& path, const std::string&) {
-      doc.setEncoding(xml::kStoreEncoding);
-      doc.save(path);
-    });
+    // The content is checked before anything of this material is written.
+    batch.push_back({std::move(info), replace, [&v, what](const std::string& path, const std::string&) {
+                       xml::Document doc = [&] {
+                         try {
+                           return xml::Document::parseText(v.content, what);
+                         } catch (const Error& e) {
+                           throw Error(std::string(e.what()) + "，未保存。");
+                         }
+                       }();
+                       if (doc.root().name() != v.materialTypeCode)
+                         throw Error(what + "的内容不是" + v.materialTypeCode + "材料，未保存。");
+                       doc.setEncoding(xml::kStoreEncoding);
+                       doc.save(path);
+                     }});
   }
+  if (!batch.empty()) storeReceivedEntries(userId, batch);
+  if (refused) throw *refused;
 }
 
 void StoreDictionaries(const std::vector<MaterialVO>& entries, const std::string& userId) {

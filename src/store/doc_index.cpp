@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "base/error.h"
@@ -266,30 +267,66 @@ IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& 
 }
 
 std::string storeReceivedEntry(const RSimpleInfo& info, bool replace, const MaterialWriter& writer) {
-  const std::string folder = userFolder(info.UserId);
+  return storeReceivedEntries(info.UserId, {{info, replace, writer}}).at(0);
+}
+
+std::vector<std::string> storeReceivedEntries(const std::string& userId,
+                                              const std::vector<ReceivedEntry>& entries) {
+  const std::string folder = userFolder(userId);
   const std::string path = folder + "INFO.xml";
   xml::Document doc = xml::Document::load(path);
-  xml::Node type = findOrAddType(doc, info, path);
-
-  std::string fileName;
-  if (replace)
-    if (xml::Node entry = findEntry(type, info.MaterialId)) {
-      fileName = entry.childText("FileName");
-      if (!isSafePathComponent(fileName))
-        throw Error("文档索引中的文件名“" + fileName + "”不在用户文件夹内，已拒绝覆盖。");
-      entry.remove();  // appended again below with the received values
+  // The file names of each material type, read once per batch.
+  struct Names {
+    std::set<std::string> taken;
+    int last = 0;  // sequence number of the type's last entry
+  };
+  std::map<const void*, Names> byType;
+  std::vector<std::string> stored;
+  try {
+    for (const ReceivedEntry& e : entries) {
+      const RSimpleInfo& info = e.info;
+      xml::Node type = findOrAddType(doc, info, path);
+      auto [names, fresh] = byType.try_emplace(type.raw());
+      if (fresh)
+        for (xml::Node m : type.children("Material")) {
+          std::string name = m.childText("FileName");
+          names->second.last = sequenceOf(name);
+          names->second.taken.insert(std::move(name));
+        }
+      std::string fileName;
+      xml::Node old;
+      if (e.replace && (old = findEntry(type, info.MaterialId))) {
+        fileName = old.childText("FileName");
+        if (!isSafePathComponent(fileName))
+          throw Error("文档索引中的文件名“" + fileName + "”不在用户文件夹内，已拒绝覆盖。");
+      }
+      if (fileName.empty()) {
+        const std::string stem =
+            info.MaterialTypeCode + compactPeriodDate(info.TaxTermBegin, "所属期起");
+        int seq = names->second.last;
+        std::error_code ec;
+        do {
+          fileName = stem + padded(++seq) + ".xml";
+        } while (names->second.taken.count(fileName) || fs::exists(folder + fileName, ec));
+        if (!isSafePathComponent(fileName)) throw Error("“" + stem + "”不能用作文件名。");
+      }
+      // The material is written (over the old one) before its entry changes.
+      if (e.writer) e.writer(folder + fileName, info.Version);
+      if (old) old.remove();
+      RSimpleInfo entry = info;
+      entry.FileName = fileName;
+      appendEntry(type, entry);
+      names->second.taken.insert(fileName);
+      names->second.last = sequenceOf(fileName);
+      stored.push_back(fileName);
     }
-  if (fileName.empty())
-    fileName = nextFileName(folder, type,
-                            info.MaterialTypeCode + compactPeriodDate(info.TaxTermBegin, "所属期起"));
-  RSimpleInfo stored = info;
-  stored.FileName = fileName;
-  appendEntry(type, stored);
-
-  // The material is written over the old one first; the index follows it.
-  if (writer) writer(folder + fileName, info.Version);
+  } catch (...) {
+    // What was stored before the failure is indexed; the failed one is not.
+    if (!stored.empty()) doc.save(path);
+    throw;
+  }
   doc.save(path);
-  return fileName;
+  return stored;
 }
 
 bool setMaterialState(const RSimpleInfo& info) {

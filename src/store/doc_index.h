@@ -103,6 +103,17 @@ IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& 
 // Returns the file name.
 std::string storeReceivedEntry(const RSimpleInfo& info, bool replace, const MaterialWriter& writer);
 
+// The same for a batch of one user's materials, with the index read and
+// saved once. When a material fails, the index is saved with the materials
+// stored before it and the failure is rethrown. Returns the file names.
+struct ReceivedEntry {
+  RSimpleInfo info;
+  bool replace = false;
+  MaterialWriter writer;
+};
+std::vector<std::string> storeReceivedEntries(const std::string& userId,
+                                              const std::vector<ReceivedEntry>& entries);
+
 // Records the server's processing state of a material: TaxStutasCode,
 // TaxStutasName, DeclareDate and OccurTime. Returns true when the entry was found.
 bool setMaterialState(const RSimpleInfo& info);

@@ -131,6 +131,21 @@ TEST(Sync, BadReceivedDataIsRefusedWithoutWritingIt) {
   }
   EXPECT_EQ(xml::Document::load("xml/u1/SB00120070101001.xml").root().child("version").childText("self"), "1");
 
+  // In a batch, what comes before a bad material is stored and indexed, the
+  // rest is not; index and files agree.
+  for (const MaterialVO& bad : {notXml, escape}) {
+    Fixture g;
+    MaterialVO badOne = bad;
+    badOne.materialId = "BAD";
+    badOne.status = "0";
+    EXPECT_THROW(StoreMaterials({vo("B1", "1", "0"), badOne, vo("B2", "1", "0")}, "u1"), Error);
+    const auto list = searchIndex("u1", "01", "", "", "", "");
+    ASSERT_EQ(list.size(), 1u) << bad.materialId;
+    EXPECT_EQ(list[0].MaterialId, "B1");
+    EXPECT_TRUE(fs::exists("xml/u1/" + list[0].FileName));
+    EXPECT_FALSE(fs::exists("xml/u1/SB00120070101002.xml"));
+  }
+
   StoreDictionaries({dictionary("ZD_TaxItem", "5", "shared")}, "u1");
   MaterialVO garbage = dictionary("ZD_TaxItem", "6", "shared");
   garbage.content = "not xml";
