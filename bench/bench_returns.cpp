@@ -4,34 +4,18 @@
 // filling the grids).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "generate.h"
 #include "ratio_reporter.h"
+#include "return_fixture.h"
 #include "returns/business_tax.h"
-#include "store/guid.h"
 
 using namespace quill;
 using namespace quill::business_tax;
 
 namespace {
 
-Dictionaries rates() {
-  Dictionaries d;
-  d.TaxItemList.records = {{"0301", "交通运输业", "03"}};
-  d.ArticleItemList.records = {{"030101", "陆路运输", "0301", "0.05", "1", ""}};
-  return d;
-}
-
-void fill(GridData& grid, int rows, const Dictionaries& d) {
-  grid.setRowCount(rows);
-  for (int r = 0; r < rows; ++r) {
-    grid.setCell(r, kTaxItem, "0301");
-    grid.setCell(r, kScope, "030101");
-    grid.setCell(r, kIncome, std::to_string(1000 + r));
-    grid.recalculate(r, {d, "SB001"});
-  }
-}
+Dictionaries rates() { return bench::businessRates(); }
+void fill(GridData& grid, int rows, const Dictionaries& d) { bench::fillTaxGrid(grid, rows, d); }
 
 void BM_RecalcRowAlone(benchmark::State& state) {
   const Dictionaries d = rates();
@@ -61,35 +45,10 @@ void BM_EditCellWithFooter(benchmark::State& state) {
 
 void BM_OpenStoredReturn200(benchmark::State& state) {
   bench::ScratchFolder folder;
-  const std::string user = "bench";
-  std::filesystem::create_directories("xml/" + user);
-  createUserIndex(user);
-  Session session;
-  session.UserID = session.TaxRegCode = user;
-  session.dictionaries = rates();
-  // Every list needs a version for a save.
-  std::vector<std::string> errors;
-  for (const DictionaryInfo& info : dictionaryInfos()) {
-    const std::string path = dictionaryPath(info, user);
-    if (!std::filesystem::exists(path)) {
-      std::FILE* f = std::fopen(path.c_str(), "w");
-      std::fputs("<R><version>1</version></R>", f);
-      std::fclose(f);
-    }
-  }
-  Dictionaries loaded = loadDictionaries(user, errors);
-  loaded.TaxItemList = session.dictionaries.TaxItemList;
-  loaded.ArticleItemList = session.dictionaries.ArticleItemList;
-  session.dictionaries = std::move(loaded);
-
+  const bench::StoredReturn stored = bench::storeBusinessReturn(200);
+  const std::string& file = stored.fileName;
+  const std::string user = stored.session.UserID;
   const ReturnSpec& spec = businessTaxSpec();
-  GridData tax(businessTaxGrid()), w(businessWithholdingGrid());
-  fill(tax, 200, session.dictionaries);
-  const Date today{2026, 12, 11};
-  ReturnInput input{newMaterialId(), defaultPeriod(HeaderKind::Monthly, today),
-                    defaultHeaderValues(session), declarationCells(), {&tax, &w}};
-  const std::string file = saveReturn(spec, input, session, today);
-
   for (auto _ : state) {
     auto content = readMaterial(file, user, "01", "SB001");
     GridData t(businessTaxGrid()), wh(businessWithholdingGrid());
