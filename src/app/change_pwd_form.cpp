@@ -9,11 +9,12 @@
 #include <QVBoxLayout>
 
 #include "app/password_change.h"
+#include "ui/busy_cursor.h"
 
 namespace quill {
 
 TChangePwdForm::TChangePwdForm(Exchange& exchange, QWidget* parent, CommandSender send)
-    : QDialog(parent), ex_(exchange), send_(std::move(send)) {
+    : QDialog(parent), ex_(exchange), send_(withBusyCursor(std::move(send))) {
   setObjectName("ChangePwdForm");
   setWindowTitle(QStringLiteral("修改密码"));
   setFixedSize(394, 375);

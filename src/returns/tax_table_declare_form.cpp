@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/busy_cursor.h"
 #include "ui/grid.h"
 
 namespace quill {
@@ -20,20 +21,13 @@ constexpr int kCheckColumn = 0;
 QDate toQDate(const Date& d) { return QDate(d.year, d.month, d.day); }
 
 // A busy cursor for as long as a server call lasts.
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 }  // namespace
 
 TtaxTableDeclareForm::TtaxTableDeclareForm(const FormContext& context, Session& session,
                                            QWidget* parent, CommandSender send, Connectivity net)
     : WorkingForm(context, "纳税申报表在线上传", parent),
       session_(session),
-      send_(std::move(send)),
+      send_(withBusyCursor(std::move(send))),
       net_(std::move(net)) {
   setObjectName("TtaxTableDeclareForm");
   setMinimumSize(kWidth, kHeight);
@@ -154,7 +148,6 @@ void TtaxTableDeclareForm::upload() {
       context().op.messageBox("请选择至少一张申报表！", kCaptionError, kIconWarning);
     } else {
       QApplication::processEvents();  // repaint before the window waits for the server
-      BusyCursor busy;
       Exchange ex{session_, context().op, context().clock};
       UploadMaterials(ex, entries, "declare", send_);
     }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/busy_cursor.h"
 #include "ui/grid.h"
 
 namespace quill {
@@ -27,13 +28,6 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 QDate toQDate(const Date& d) { return QDate(d.year, d.month, d.day); }
 Date fromQDate(const QDate& d) { return Date{d.year(), d.month(), d.day()}; }
 
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 QFrame* panel(QWidget* parent, const char* name) {
   auto* frame = new QFrame(parent);
   frame->setObjectName(name);
@@ -45,7 +39,9 @@ QFrame* panel(QWidget* parent, const char* name) {
 
 TSyncDataForm::TSyncDataForm(const FormContext& context, Session& session, QWidget* parent,
                              CommandSender send)
-    : WorkingForm(context, "数据同步", parent), session_(session), send_(std::move(send)) {
+    : WorkingForm(context, "数据同步", parent),
+      session_(session),
+      send_(withBusyCursor(std::move(send))) {
   setObjectName("TSyncDataForm");
   setMinimumSize(kWidth, kHeight);
   auto* content = new QWidget(this);
@@ -167,12 +163,9 @@ void TSyncDataForm::selectButtonClick() {
       return;
     }
     Exchange ex{session_, context().op, context().clock};
-    std::optional<std::vector<MaterialVO>> found;
-    {
-      BusyCursor busy;
-      found = SelectSyncCandidates(ex, isoText(fromQDate(begin_->date())),
-                                   isoText(fromQDate(end_->date())), code, send_);
-    }
+    std::optional<std::vector<MaterialVO>> found =
+        SelectSyncCandidates(ex, isoText(fromQDate(begin_->date())),
+                             isoText(fromQDate(end_->date())), code, send_);
     if (!found || found->empty()) {
       message("没有需要同步的数据");
       return;
@@ -199,11 +192,7 @@ void TSyncDataForm::Button1Click() {
       return;
     }
     Exchange ex{session_, op, context().clock};
-    std::optional<std::vector<MaterialVO>> fetched;
-    {
-      BusyCursor busy;
-      fetched = FetchMaterials(ex, requested, send_);
-    }
+    std::optional<std::vector<MaterialVO>> fetched = FetchMaterials(ex, requested, send_);
     std::vector<MaterialVO> materials, dictionaries;
     if (fetched)
       for (MaterialVO& v : *fetched) {
