@@ -6,7 +6,7 @@ namespace quill {
 
 TBusinessTaxForm::TBusinessTaxForm(const FormContext& context, QWidget* parent)
     : ReturnForm(context, businessTaxSpec(), parent) {
-  setObjectName("TBusinessTaxForm");
+  setObjectName("BusinessTaxForm");
 }
 
 }  // namespace quill

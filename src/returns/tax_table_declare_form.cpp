@@ -29,7 +29,7 @@ TtaxTableDeclareForm::TtaxTableDeclareForm(const FormContext& context, Session& 
       session_(session),
       send_(withBusyCursor(std::move(send))),
       net_(std::move(net)) {
-  setObjectName("TtaxTableDeclareForm");
+  setObjectName("taxTableDeclareForm");
   setMinimumSize(kWidth, kHeight);
   auto* content = new QWidget(this);
   content->setFixedWidth(kContentWidth);

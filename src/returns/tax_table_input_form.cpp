@@ -57,7 +57,7 @@ QFrame* panel(QWidget* parent, const char* name) {
 
 TTaxTableInputForm::TTaxTableInputForm(const FormContext& context, QWidget* parent)
     : WorkingForm(context, "申报表录入", parent), content_(new QWidget(this)) {
-  setObjectName("TTaxTableInputForm");
+  setObjectName("TaxTableInputForm");
   setMinimumSize(kWidth, kHeight);
   content_->setFixedWidth(kContentWidth);
   content_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);  // never spread out

@@ -16,7 +16,7 @@ namespace quill {
 
 TtaxTableTypeForm::TtaxTableTypeForm(const FormContext& context, QWidget* parent)
     : QDialog(parent), context_(context), list_(new QComboBox(this)) {
-  setObjectName("TtaxTableTypeForm");
+  setObjectName("taxTableTypeForm");
   setWindowTitle("请选择申报表");
   setFixedSize(347, 240);
   setModal(true);

@@ -42,7 +42,7 @@ TSyncDataForm::TSyncDataForm(const FormContext& context, Session& session, QWidg
     : WorkingForm(context, "数据同步", parent),
       session_(session),
       send_(withBusyCursor(std::move(send))) {
-  setObjectName("TSyncDataForm");
+  setObjectName("SyncDataForm");
   setMinimumSize(kWidth, kHeight);
   auto* content = new QWidget(this);
   content->setFixedWidth(kContentWidth);

@@ -103,7 +103,7 @@ std::string selectedCode(const QComboBox* type, const std::map<std::string, std:
 
 TDataOutputForm::TDataOutputForm(const FormContext& context, QWidget* parent)
     : WorkingForm(context, "数据导出", parent) {
-  setObjectName("TDataOutputForm");
+  setObjectName("DataOutputForm");
   setMinimumSize(kWidth, kHeight);
   QVBoxLayout* layout = frame(this, "数据导出");
   QWidget* content = layout->parentWidget();
@@ -231,7 +231,7 @@ void TDataOutputForm::exportChecked() {
 
 TDataInputForm::TDataInputForm(const FormContext& context, QWidget* parent)
     : WorkingForm(context, "数据导入", parent) {
-  setObjectName("TDataInputForm");
+  setObjectName("DataInputForm");
   setMinimumSize(kWidth, kHeight);
   QVBoxLayout* layout = frame(this, "数据导入");
   QWidget* content = layout->parentWidget();

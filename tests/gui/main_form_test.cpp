@@ -291,8 +291,8 @@ class MainFormTest : public QObject {
     QStringList names;
     for (WorkingForm* f : forms) names << f->objectName();
     names.sort();
-    QCOMPARE(names, (QStringList{"TDataInputForm", "TDataOutputForm", "TSyncDataForm",
-                                 "TTaxTableInputForm", "TtaxTableDeclareForm"}));
+    QCOMPARE(names, (QStringList{"DataInputForm", "DataOutputForm", "SyncDataForm",
+                                 "TaxTableInputForm", "taxTableDeclareForm"}));
     QCOMPARE(w.reports(), std::vector<std::string>{});
   }
 

@@ -95,7 +95,7 @@ class TaxTableInputFormTest : public QObject {
       enterAndSave(r, *scope, "10000");
     };
     form->findChild<QPushButton*>("newButton")->click();
-    QCOMPARE(f.opened, QStringList{"TBusinessTaxForm"});
+    QCOMPARE(f.opened, QStringList{"BusinessTaxForm"});
     QCOMPARE(f.op.last().text, std::string("保存成功！"));
     QCOMPARE(dataRows(form->enteredGrid()), 1);
     GridModel* entered = form->enteredGrid()->gridModel();
