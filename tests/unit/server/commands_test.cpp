@@ -304,6 +304,15 @@ TEST(Commands, UploadFailuresLeaveTheIndexAlone) {
   UploadMaterials(f.ex, batch, "declare", server.sender());
   EXPECT_TRUE(f.op.last().isErrorReport);
   EXPECT_EQ(server.count("DataManageCommand"), 0);
+
+  // An outgoing hook that refuses a text: its text shown plainly, nothing sent.
+  Fixture g;
+  std::vector<RSimpleInfo> hooked = {g.material()};
+  g.ex.hooks.outgoing = [](const std::string&) { return HookResult{"资料未通过检查", -1}; };
+  UploadMaterials(g.ex, hooked, "declare", server.sender());
+  EXPECT_EQ(g.op.last().text, "资料未通过检查");
+  EXPECT_EQ(g.op.last().caption, "");
+  EXPECT_EQ(server.count("DataManageCommand"), 0);
 }
 
 TEST(Commands, PasswordChanges) {
