@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "returns/business_tax.h"
 #include "returns/return_form.h"
@@ -133,6 +134,41 @@ class TaxTableInputFormTest : public QObject {
     QCOMPARE(form->enteredGrid()->gridModel()->text(1, 0), QString("1"));
     QCOMPARE(form->enteredGrid()->gridModel()->text(1, 2), QString("10.00"));
     QCOMPARE(searchIndex(testing::kSampleUser, "01", "", "", "SB001", "").size(), size_t(1));
+    form->close();
+  }
+
+  // The real modal path: the chooser and the return form run their own event
+  // loops, are driven from inside them, and free themselves when closed.
+  void modalDialogsRunAndFreeThemselves() {
+    Fixture f;
+    const RArticleItem* scope = testing::sampleScope(f.session.dictionaries, "0.05");
+    auto* form = new TTaxTableInputForm(f.context);  // the default runner: exec()
+    form->show();
+    QStringList seen;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      if (auto* chooser = qobject_cast<TtaxTableTypeForm*>(modal); chooser && !seen.contains("chooser")) {
+        seen << "chooser";
+        // Queued, so the driver returns before the next dialog's own loop starts.
+        QMetaObject::invokeMethod(chooser->findChild<QPushButton*>("OkButton"), "click",
+                                  Qt::QueuedConnection);
+      } else if (auto* r = qobject_cast<ReturnForm*>(modal); r && !seen.contains("return")) {
+        seen << "return";
+        enterAndSave(r, *scope, "10000");
+      }
+    });
+    driver.start();
+    QPointer<TTaxTableInputForm> alive = form;
+    form->newReturn();
+    driver.stop();
+    QCOMPARE(seen, (QStringList{"chooser", "return"}));
+    QCOMPARE(f.op.last().text, std::string("保存成功！"));
+    QVERIFY(alive);
+    QCOMPARE(dataRows(form->enteredGrid()), 1);
+    QTRY_VERIFY(QApplication::topLevelWidgets().size() <= 2);  // the dialogs are gone
     form->close();
   }
 
