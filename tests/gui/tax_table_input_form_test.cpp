@@ -37,6 +37,8 @@ struct Fixture {
     if (auto* chooser = qobject_cast<TtaxTableTypeForm*>(d)) {
       chooser->setModalRunner([this](QDialog* inner) { run(inner); });
       chooser->kindList()->setCurrentIndex(chooserIndex);
+      if (const QByteArray dir = qgetenv("QUILL_SCREENSHOTS"); !dir.isEmpty())
+        chooser->grab().save(QString::fromLocal8Bit(dir) + "/chooser.png");
       chooser->confirm();
       chooser->close();
       return;
