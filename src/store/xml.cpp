@@ -92,6 +92,19 @@ bool isStorableText(std::string_view s) {
     }
     if (i == s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {  // line breaks and tabs of indented text
+      if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) return false;
+      ++i;
+      continue;
+    }
+    // Most of Chinese text: lead bytes E1-EC and EE with two continuation
+    // bytes encode characters that are never overlong, surrogates or FFFE/FFFF.
+    if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE) && i + 3 <= s.size() &&
+        (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
+      continue;
+    }
     size_t len;
     unsigned cp;
     if (c < 0x80) {
@@ -167,6 +180,10 @@ std::string Node::text() const { return n_ ? contentOf(n_->children) : std::stri
 
 void Node::setText(std::string_view text) {
   checkStorable(text, name());
+  putText(text);
+}
+
+void Node::putText(std::string_view text) {
   xmlNodeSetContent(n_, nullptr);
   if (!text.empty())
     xmlAddChild(n_, xmlNewDocTextLen(n_->doc, reinterpret_cast<const xmlChar*>(text.data()),
@@ -242,9 +259,9 @@ Node Node::append(std::string_view name) {
 }
 
 Node Node::append(std::string_view name, std::string_view text) {
-  checkStorable(text, std::string(name));
+  checkStorable(text, std::string(name));  // before the element exists
   Node c = append(name);
-  c.setText(text);
+  c.putText(text);
   return c;
 }
 

@@ -75,6 +75,7 @@ class Node {
   void setAttributeNs(std::string_view localName, std::string_view uri, std::string_view value);
 
  private:
+  void putText(std::string_view text);  // text already checked
   _xmlNode* n_ = nullptr;
 };
 

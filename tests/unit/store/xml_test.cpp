@@ -94,6 +94,38 @@ TEST(Xml, RefusesTextXmlCannotHold) {
   EXPECT_THROW(doc.root().append("a", std::string("bell\x07")), Error);
   EXPECT_THROW(doc.root().append("a", std::string("\xC3")), Error);
   EXPECT_NO_THROW(doc.root().append("a", "tab\tand\nnewline"));
+
+  // Each sequence at every position of a longer text, so that the fast paths
+  // for ASCII words and Chinese characters meet it at every alignment.
+  const struct {
+    const char* sequence;
+    bool storable;
+  } cases[] = {
+      {"\x07", false},          {"\x1F", false},           {"\xC3", false},
+      {"\xE4\xB8", false},      {"\xE4\x41\x41", false},   {"\xED\xA0\x80", false},  // a surrogate
+      {"\xE0\x80\x80", false},  {"\xEF\xBF\xBE", false},   {"\xF4\x90\x80\x80", false},
+      {"\xC0\xAF", false},      {"\xE4\xB8\xAD", true},    {"\xED\x9F\xBF", true},
+      {"\xEF\xBF\xBD", true},   {"\xF0\x9F\x98\x80", true}, {"\r\n\t", true},
+      {"\x7F", true},
+  };
+  const std::string text = "营业税 Business tax 10000.00\n    ";
+  for (const auto& c : cases)
+    for (size_t at = 0; at <= text.size(); ++at) {
+      std::string t = text;
+      t.insert(at, c.sequence);
+      const bool stored = [&] {
+        try {
+          doc.root().append("a", t);
+          return true;
+        } catch (const Error&) {
+          return false;
+        }
+      }();
+      // Inserting into the middle of a character breaks it: only check
+      // positions between whole characters of the surrounding text.
+      if ((static_cast<unsigned char>(text[at < text.size() ? at : 0]) & 0xC0) == 0x80) continue;
+      EXPECT_EQ(stored, c.storable) << "at " << at << ": " << ::testing::PrintToString(t);
+    }
 }
 
 TEST(Xml, SaveReplacesWholeAndLeavesNoTemporaryFiles) {
