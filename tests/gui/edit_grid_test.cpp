@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -172,6 +173,17 @@ class EditGridTest : public QObject {
     QVERIFY(!f.grid.deleteRow(0));
     QCOMPARE(f.data.rowCount(), 1);
     QCOMPARE(f.grid.footerModel()->index(0, 2).data().toString(), QString("10.00"));
+  }
+
+  void dateColumnsEditWithADateEditor() {
+    Fixture f;
+    f.spec.columns[1].date = true;  // the amount column becomes a date for this case
+    auto* editor = qobject_cast<QDateEdit*>(f.editorAt(0, 1));
+    QVERIFY(editor);
+    editor->setDate(QDate(2026, 2, 28));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QCOMPARE(f.data.cell(0, 1), std::string("2026-02-28"));
   }
 
   void viewModeEditsAndAddsNothing() {
