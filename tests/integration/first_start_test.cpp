@@ -16,12 +16,14 @@
 #include "app/login.h"
 #include "app/main_form.h"
 #include "returns/business_tax.h"
+#include "returns/business_tax_form.h"
 #include "returns/return_form.h"
 #include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"
 #include "server/sync_data_form.h"
 #include "store/data_transfer_forms.h"
 #include "store/doc_index.h"
+#include "store/materials.h"
 #include "support/program_folder.h"
 #include "support/recording_operator.h"
 #include "ui/edit_grid.h"
@@ -144,6 +146,22 @@ class FirstStartTest : public QObject {
     for (const RSimpleInfo& e : searchIndex(kUser, "01", "", "", "", ""))
       QCOMPARE(e.TaxStutasName, std::string("已上传"));
     sync->close();
+
+    // A return received from the other machine opens in its window as it was entered there.
+    const InfoList fromElsewhere = searchIndex(kUser, "01", "", "", "SB001", "");
+    QVERIFY(!fromElsewhere.empty());
+    {
+      const auto content = readMaterial(fromElsewhere[0].FileName, kUser, "01", "SB001");
+      QVERIFY(content);
+      TBusinessTaxForm viewed(FormContext{main.session(), op, clock});
+      viewed.initContent(*content);
+      viewed.setViewMode();
+      const auto* m = viewed.detailGrid(0)->model();
+      QCOMPARE(m->index(0, business_tax::kRate).data().toString(), QString("5"));
+      QCOMPARE(viewed.detailGrid(0)->footerModel()->index(0, business_tax::kPayable).data().toString(),
+               QString::fromStdString(fromElsewhere[0].TaxFinal));
+      QVERIFY(m->index(0, business_tax::kIncome).data().toString().endsWith(".00"));
+    }
 
     // A business tax return, entered and saved.
     QTest::mouseClick(find(&main, "menu2"), Qt::LeftButton);
