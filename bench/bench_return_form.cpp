@@ -52,7 +52,7 @@ void BM_OpenReturnForm200(benchmark::State& state) {
 
 void BM_RecalcRowAlone(benchmark::State& state) {
   const Dictionaries d = bench::businessRates();
-  GridSpec rowOnly = businessTaxGrid();
+  GridDefinition rowOnly = businessTaxGrid();
   rowOnly.finalColumn = -1;
   GridData grid(rowOnly);
   bench::fillTaxGrid(grid, 500, d);

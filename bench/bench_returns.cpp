@@ -20,7 +20,7 @@ void fill(GridData& grid, int rows, const Dictionaries& d) { bench::fillTaxGrid(
 void BM_RecalcRowAlone(benchmark::State& state) {
   const Dictionaries d = rates();
   // The same grid without its footer refresh.
-  GridSpec rowOnly = businessTaxGrid();
+  GridDefinition rowOnly = businessTaxGrid();
   rowOnly.finalColumn = -1;
   GridData grid(rowOnly);
   fill(grid, 500, d);
@@ -48,7 +48,7 @@ void BM_OpenStoredReturn200(benchmark::State& state) {
   const bench::StoredReturn stored = bench::storeBusinessReturn(200);
   const std::string& file = stored.fileName;
   const std::string user = stored.session.UserID;
-  const ReturnSpec& spec = businessTaxSpec();
+  const ReturnDefinition& def = businessTaxDefinition();
   for (auto _ : state) {
     auto content = readMaterial(file, user, "01", "SB001");
     GridData t(businessTaxGrid()), wh(businessWithholdingGrid());
@@ -56,7 +56,7 @@ void BM_OpenStoredReturn200(benchmark::State& state) {
     Period period;
     HeaderValues header;
     HeaderCells declaration;
-    restoreReturn(spec, *content, period, header, declaration, grids);
+    restoreReturn(def, *content, period, header, declaration, grids);
     benchmark::DoNotOptimize(t.footer());
   }
 }

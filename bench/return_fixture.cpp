@@ -53,7 +53,7 @@ StoredReturn storeBusinessReturn(int rows) {
   const Date today{2026, 12, 11};
   ReturnInput input{newMaterialId(), defaultPeriod(HeaderKind::Monthly, today),
                     defaultHeaderValues(session), declarationCells(), {&tax, &withheld}};
-  out.fileName = saveReturn(businessTaxSpec(), input, session, today);
+  out.fileName = saveReturn(businessTaxDefinition(), input, session, today);
   return out;
 }
 

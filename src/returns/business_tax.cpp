@@ -53,9 +53,9 @@ void recalcWithholding(RowRef& r, const RecalcContext& ctx) {
     setAmount(r, kWRemit, numberAt(r, kWTax) - numberAt(r, kWExemptTax) - numberAt(r, kWCredit));
 }
 
-ColumnSpec column(std::string heading, int width, CellKind kind, bool amount, FooterKind footer,
+ColumnDefinition column(std::string heading, int width, CellKind kind, bool amount, FooterKind footer,
                   bool centred, PickSource pick = PickSource::None, int key = -1) {
-  ColumnSpec c;
+  ColumnDefinition c;
   c.heading = std::move(heading);
   c.width = width;
   c.kind = kind;
@@ -70,11 +70,11 @@ ColumnSpec column(std::string heading, int width, CellKind kind, bool amount, Fo
 
 }  // namespace
 
-const GridSpec& businessTaxGrid() {
-  static const GridSpec spec = [] {
+const GridDefinition& businessTaxGrid() {
+  static const GridDefinition def = [] {
     using K = CellKind;
     using F = FooterKind;
-    GridSpec g;
+    GridDefinition g;
     g.name = "taxGrid";
     g.columns = {
         column("适用税目", 100, K::Pick, false, F::Total, true, PickSource::TaxItems),
@@ -118,14 +118,14 @@ const GridSpec& businessTaxGrid() {
     };
     return g;
   }();
-  return spec;
+  return def;
 }
 
-const GridSpec& businessWithholdingGrid() {
-  static const GridSpec spec = [] {
+const GridDefinition& businessWithholdingGrid() {
+  static const GridDefinition def = [] {
     using K = CellKind;
     using F = FooterKind;
-    GridSpec g;
+    GridDefinition g;
     g.name = "withholdingGrid";
     g.columns = {
         column("被代扣代缴纳税人代码", 102, K::Entry, false, F::Total, true),
@@ -166,12 +166,12 @@ const GridSpec& businessWithholdingGrid() {
     };
     return g;
   }();
-  return spec;
+  return def;
 }
 
-const ReturnSpec& businessTaxSpec() {
-  static const ReturnSpec spec = [] {
-    ReturnSpec s;
+const ReturnDefinition& businessTaxDefinition() {
+  static const ReturnDefinition def = [] {
+    ReturnDefinition s;
     s.kind = 1;
     s.typeCode = "SB001";
     s.caption = "营业税纳税（解缴）申报表";
@@ -185,7 +185,7 @@ const ReturnSpec& businessTaxSpec() {
     };
     return s;
   }();
-  return spec;
+  return def;
 }
 
 }  // namespace quill

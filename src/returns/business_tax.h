@@ -1,7 +1,7 @@
 #pragma once
 // The business tax return (SB001): its two grids, their recalculation and
 // validation, and its total payable.
-#include "returns/return_spec.h"
+#include "returns/return_definition.h"
 
 namespace quill {
 
@@ -17,8 +17,8 @@ enum WithholdingColumn {
 };
 }  // namespace business_tax
 
-const GridSpec& businessTaxGrid();
-const GridSpec& businessWithholdingGrid();
-const ReturnSpec& businessTaxSpec();
+const GridDefinition& businessTaxGrid();
+const GridDefinition& businessWithholdingGrid();
+const ReturnDefinition& businessTaxDefinition();
 
 }  // namespace quill

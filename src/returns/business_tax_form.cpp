@@ -5,7 +5,7 @@
 namespace quill {
 
 TBusinessTaxForm::TBusinessTaxForm(const FormContext& context, QWidget* parent)
-    : ReturnForm(context, businessTaxSpec(), parent) {
+    : ReturnForm(context, businessTaxDefinition(), parent) {
   setObjectName("BusinessTaxForm");
 }
 

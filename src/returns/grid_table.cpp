@@ -57,9 +57,9 @@ struct GridData::Sums {
   std::vector<mpq_class> total;
 };
 
-GridData::GridData(const GridSpec& spec) : spec_(&spec), sums_(std::make_unique<Sums>()) {
-  sums_->total.resize(spec.columns.size());
-  setRowCount(spec.initialRows);
+GridData::GridData(const GridDefinition& def) : def_(&def), sums_(std::make_unique<Sums>()) {
+  sums_->total.resize(def.columns.size());
+  setRowCount(def.initialRows);
   refreshFooter();
 }
 
@@ -69,7 +69,7 @@ GridData& GridData::operator=(GridData&&) noexcept = default;
 
 // Adds (sign 1) or removes (sign -1) a cell's amount from its column's sum.
 void GridData::account(int column, const std::string& text, int sign) {
-  if (spec_->columns[static_cast<size_t>(column)].footer != FooterKind::Sum || !isAmount(text))
+  if (def_->columns[static_cast<size_t>(column)].footer != FooterKind::Sum || !isAmount(text))
     return;
   if (sign > 0)
     sums_->total[static_cast<size_t>(column)] += parseNumber(text);
@@ -91,7 +91,7 @@ bool GridData::rowIsEmpty(int row) const {
   return true;
 }
 
-void GridData::appendRow() { rows_.emplace_back(spec_->columns.size()); }
+void GridData::appendRow() { rows_.emplace_back(def_->columns.size()); }
 
 bool GridData::deleteRow(int row) {
   if (rows_.size() <= 1 || row < 0 || row >= rowCount()) return false;
@@ -106,22 +106,22 @@ void GridData::setRowCount(int rows) {
   const size_t wanted = static_cast<size_t>(std::max(rows, 1));
   for (size_t r = wanted; r < rows_.size(); ++r)
     for (size_t c = 0; c < rows_[r].size(); ++c) account(static_cast<int>(c), rows_[r][c], -1);
-  rows_.resize(wanted, std::vector<std::string>(spec_->columns.size()));
+  rows_.resize(wanted, std::vector<std::string>(def_->columns.size()));
 }
 
 void GridData::recalculate(int row, const RecalcContext& context) {
-  if (spec_->recalc) {
+  if (def_->recalc) {
     RowRef r(*this, row);
-    spec_->recalc(r, context);
+    def_->recalc(r, context);
   }
-  const int final = spec_->finalColumn;
+  const int final = def_->finalColumn;
   if (final >= 0 && !trimmed(cell(row, final)).empty()) refreshFooter();
 }
 
 void GridData::refreshFooter() {
-  footer_.assign(spec_->columns.size(), std::string());
-  for (size_t c = 0; c < spec_->columns.size(); ++c) {
-    switch (spec_->columns[c].footer) {
+  footer_.assign(def_->columns.size(), std::string());
+  for (size_t c = 0; c < def_->columns.size(); ++c) {
+    switch (def_->columns[c].footer) {
       case FooterKind::Empty:
         break;
       case FooterKind::Total:
@@ -192,9 +192,9 @@ std::optional<std::string> validateGrids(const std::vector<const GridData*>& gri
     for (int row = 0; row < grid->rowCount(); ++row) {
       if (grid->rowIsEmpty(row)) continue;
       RowRef r(data, row);
-      for (const RowRule& rule : grid->spec().rules)
+      for (const RowRule& rule : grid->definition().rules)
         if (!rule.passes(r))
-          return (rule.prefix.empty() ? grid->spec().rowPrefix : rule.prefix) +
+          return (rule.prefix.empty() ? grid->definition().rowPrefix : rule.prefix) +
                  std::to_string(row + 1) + rule.text;
       ++declared;
     }
@@ -214,15 +214,15 @@ std::string fractionToPercent(const std::string& stored) {
 }
 
 Rows gridRecords(const GridData& grid) {
-  const GridSpec& spec = grid.spec();
-  if (!spec.record) throw Error("表格 " + spec.name + " 没有对应的记录");
+  const GridDefinition& def = grid.definition();
+  if (!def.record) throw Error("表格 " + def.name + " 没有对应的记录");
   Rows out;
   for (int row = 0; row < grid.rowCount(); ++row) {
     if (grid.rowIsEmpty(row)) continue;
-    Record rec(*spec.record);
-    for (size_t c = 0; c < spec.columns.size() && c < spec.record->fields.size(); ++c) {
+    Record rec(*def.record);
+    for (size_t c = 0; c < def.columns.size() && c < def.record->fields.size(); ++c) {
       const std::string& text = grid.cell(row, static_cast<int>(c));
-      rec.at(c) = spec.columns[c].rate ? percentToFraction(text) : text;
+      rec.at(c) = def.columns[c].rate ? percentToFraction(text) : text;
     }
     out.push_back(std::move(rec));
   }
@@ -230,15 +230,15 @@ Rows gridRecords(const GridData& grid) {
 }
 
 void restoreGrid(GridData& grid, const Rows& records) {
-  const GridSpec& spec = grid.spec();
+  const GridDefinition& def = grid.definition();
   if (!records.empty()) {
     grid.setRowCount(static_cast<int>(records.size()));
     for (size_t r = 0; r < records.size(); ++r)
-      for (size_t c = 0; c < spec.columns.size(); ++c) {
+      for (size_t c = 0; c < def.columns.size(); ++c) {
         const bool stored = c < records[r].layout().fields.size();
         const std::string value = stored ? records[r].at(c) : std::string();
         grid.setCell(static_cast<int>(r), static_cast<int>(c),
-                     spec.columns[c].rate ? fractionToPercent(value) : value);
+                     def.columns[c].rate ? fractionToPercent(value) : value);
       }
   }
   grid.refreshFooter();

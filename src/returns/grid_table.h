@@ -32,7 +32,7 @@ enum class PickSource {
   ReliefItems,  // listDerateTaxItems of the material type
 };
 
-struct ColumnSpec {
+struct ColumnDefinition {
   std::string heading;
   int width = 80;
   CellKind kind = CellKind::Entry;
@@ -78,9 +78,9 @@ struct RowRule {
   std::string prefix;  // empty: the grid's prefix
 };
 
-struct GridSpec {
+struct GridDefinition {
   std::string name;                // objectName of the grid in the form
-  std::vector<ColumnSpec> columns;
+  std::vector<ColumnDefinition> columns;
   int initialRows = 3;             // data rows of a new form
   int visibleRows = 5;             // rows (heading + data + footer) before it scrolls
   int maxCellLength = 0;           // 0: no limit
@@ -98,11 +98,11 @@ struct GridSpec {
 // whatever the number of rows.
 class GridData {
  public:
-  explicit GridData(const GridSpec& spec);
+  explicit GridData(const GridDefinition& def);
   ~GridData();
   GridData(GridData&&) noexcept;
   GridData& operator=(GridData&&) noexcept;
-  const GridSpec& spec() const { return *spec_; }
+  const GridDefinition& definition() const { return *def_; }
 
   int rowCount() const { return static_cast<int>(rows_.size()); }
   const std::string& cell(int row, int column) const { return rows_.at(row).at(column); }
@@ -124,7 +124,7 @@ class GridData {
  private:
   struct Sums;
   void account(int column, const std::string& text, int sign);
-  const GridSpec* spec_;
+  const GridDefinition* def_;
   std::vector<std::vector<std::string>> rows_;
   std::vector<std::string> footer_;
   std::unique_ptr<Sums> sums_;

@@ -46,29 +46,29 @@ struct ReturnForm::Parts {
   std::vector<PickEntry> reliefItems;
 };
 
-ReturnForm::ReturnForm(const FormContext& context, const ReturnSpec& spec, QWidget* parent)
+ReturnForm::ReturnForm(const FormContext& context, const ReturnDefinition& def, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       context_(context),
-      spec_(spec),
+      def_(def),
       parts_(std::make_unique<Parts>()) {
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(true);
-  setWindowTitle(qs(spec.caption));
+  setWindowTitle(qs(def.caption));
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
 
   const Dictionaries& d = context.session.dictionaries;
-  for (const RTaxItem* t : listTaxItems(d, spec.typeCode))
+  for (const RTaxItem* t : listTaxItems(d, def.typeCode))
     parts_->taxItems.push_back({t->TaxItemCode, t->TaxItemName});
-  for (const RDerateTaxItem* t : listDerateTaxItems(d, spec.typeCode))
+  for (const RDerateTaxItem* t : listDerateTaxItems(d, def.typeCode))
     parts_->reliefItems.push_back({t->DerateTaxItemCode, t->DerateTaxItemName});
 
   buildFrame();
   parts_->headerValues = defaultHeaderValues(context.session);
   showHeader();
-  showPeriod(defaultPeriod(spec.header, context.clock.today()));
+  showPeriod(defaultPeriod(def.header, context.clock.today()));
 }
 
 ReturnForm::~ReturnForm() = default;
@@ -80,7 +80,7 @@ void ReturnForm::buildFrame() {
   layout->setContentsMargins(kLeft, 6, kWidth - kLeft - kBlockWidth, 0);
   layout->setSpacing(4);
 
-  p.title = new QLabel(qs(spec_.caption), this);
+  p.title = new QLabel(qs(def_.caption), this);
   p.title->setObjectName("Title");
   QFont titleFont("宋体");
   titleFont.setPixelSize(24);
@@ -100,7 +100,7 @@ void ReturnForm::buildFrame() {
   for (QDateEdit* e : {p.begin, p.end}) {
     e->setDisplayFormat("yyyy-MM-dd");
     e->setCalendarPopup(true);
-    e->setEnabled(spec_.periodEditable);
+    e->setEnabled(def_.periodEditable);
   }
   periodRow->addWidget(p.begin);
   periodRow->addWidget(new QLabel("至", this));
@@ -113,22 +113,22 @@ void ReturnForm::buildFrame() {
   p.header = new CellBlock(3, {117, 117, 117, 123, 117, 117}, this);
   p.header->setObjectName("HeaderGrid");
   p.header->setInert();
-  for (const CellSpan& s : headerSpans(spec_.header)) p.header->merge(s.row, s.column, s.columnSpan);
+  for (const CellSpan& s : headerSpans(def_.header)) p.header->merge(s.row, s.column, s.columnSpan);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 6; ++c)
-      if (isHeaderLabel(spec_.header, r, c)) p.header->block()->setLabel(r, c, true, true);
+      if (isHeaderLabel(def_.header, r, c)) p.header->block()->setLabel(r, c, true, true);
   layout->addWidget(p.header);
 
-  const RecalcContext recalc{context_.session.dictionaries, spec_.typeCode};
-  for (size_t i = 0; i < spec_.grids.size(); ++i) {
-    if (i < spec_.gridTitles.size() && !spec_.gridTitles[i].empty()) {
-      auto* sub = new QLabel(qs(spec_.gridTitles[i]), this);
+  const RecalcContext recalc{context_.session.dictionaries, def_.typeCode};
+  for (size_t i = 0; i < def_.grids.size(); ++i) {
+    if (i < def_.gridTitles.size() && !def_.gridTitles[i].empty()) {
+      auto* sub = new QLabel(qs(def_.gridTitles[i]), this);
       sub->setObjectName(QString("SubTitle%1").arg(i));
       sub->setAlignment(Qt::AlignCenter);
       sub->setFixedWidth(kBlockWidth);
       layout->addWidget(sub);
     }
-    p.data.push_back(std::make_unique<GridData>(*spec_.grids[i]));
+    p.data.push_back(std::make_unique<GridData>(*def_.grids[i]));
     auto* grid = new EditGrid(*p.data.back(), recalc, this);
     grid->setFixedWidth(kBlockWidth);
     const int index = static_cast<int>(i);
@@ -140,7 +140,7 @@ void ReturnForm::buildFrame() {
   }
 
   // The declaration block follows the last grid as it grows and shrinks.
-  const auto widths = declarationWidths(spec_.header);
+  const auto widths = declarationWidths(def_.header);
   p.declaration = new CellBlock(3, std::vector<int>(widths.begin(), widths.end()), this);
   p.declaration->setObjectName("DeclareInfo");
   p.declaration->block()->setMaxLength(kDeclarationMaxLength);
@@ -192,7 +192,7 @@ void ReturnForm::buildFrame() {
 
 // The header grid from the values of the form (defaults or restored).
 void ReturnForm::showHeader() {
-  const HeaderCells cells = headerCells(spec_.header, parts_->headerValues);
+  const HeaderCells cells = headerCells(def_.header, parts_->headerValues);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 6; ++c) parts_->header->block()->setText(r, c, cells[r][c]);
 }
@@ -215,7 +215,7 @@ HeaderCells ReturnForm::declaration() const {
 
 std::vector<PickEntry> ReturnForm::pickList(int grid, int row, int column) const {
   const GridData& data = *parts_->data.at(static_cast<size_t>(grid));
-  const ColumnSpec& col = data.spec().columns.at(static_cast<size_t>(column));
+  const ColumnDefinition& col = data.definition().columns.at(static_cast<size_t>(column));
   switch (col.pick) {
     case PickSource::TaxItems:
       return parts_->taxItems;
@@ -227,7 +227,7 @@ std::vector<PickEntry> ReturnForm::pickList(int grid, int row, int column) const
       const std::string& item = data.cell(row, col.pickKeyColumn);
       if (item.empty()) return out;
       for (const RArticleItem* a :
-           listArticleItems(context_.session.dictionaries, spec_.typeCode, item))
+           listArticleItems(context_.session.dictionaries, def_.typeCode, item))
         out.push_back({a->ArticleItemCode, a->ArticleItemName});
       return out;
     }
@@ -253,7 +253,7 @@ void ReturnForm::initContent(const MaterialContent& content) {
   HeaderCells decl = declaration();
   std::vector<GridData*> grids;
   for (auto& g : parts_->data) grids.push_back(g.get());
-  restoreReturn(spec_, content, restored, parts_->headerValues, decl, grids);
+  restoreReturn(def_, content, restored, parts_->headerValues, decl, grids);
   showPeriod(restored);
   showHeader();
   for (int r = 0; r < 3; ++r)
@@ -282,13 +282,13 @@ void ReturnForm::save() {
     for (auto& g : parts_->data) grids.push_back(g.get());
     const ReturnInput input{materialId(), period(), parts_->headerValues, declaration(), grids};
     const Date today = context_.clock.today();
-    if (auto message = checkReturn(spec_, input, today)) {
+    if (auto message = checkReturn(def_, input, today)) {
       op.messageBox(*message, kCaptionError, kIconWarning);
       return;
     }
     std::string file;
     try {
-      file = saveReturn(spec_, input, context_.session, today);
+      file = saveReturn(def_, input, context_.session, today);
     } catch (const std::exception&) {
       op.messageBox("未知原因保存失败！", kCaptionError, kIconWarning);
       return;

@@ -1,12 +1,12 @@
 #pragma once
 // A periodic return form: the header base (title, period, taxpayer header,
-// declaration block) around the detail grids that its ReturnSpec declares,
+// declaration block) around the detail grids that its ReturnDefinition declares,
 // with save, cancel, view mode and the status bar. Modal; frees itself when
 // closed.
 #include <QDialog>
 #include <memory>
 
-#include "returns/return_spec.h"
+#include "returns/return_definition.h"
 #include "ui/working_form.h"
 
 class QDateEdit;
@@ -23,10 +23,10 @@ class ReturnForm : public QDialog {
   static constexpr int kWidth = 800;
   static constexpr int kMaxHeight = 600;
 
-  ReturnForm(const FormContext& context, const ReturnSpec& spec, QWidget* parent = nullptr);
+  ReturnForm(const FormContext& context, const ReturnDefinition& def, QWidget* parent = nullptr);
   ~ReturnForm() override;
 
-  const ReturnSpec& spec() const { return spec_; }
+  const ReturnDefinition& definition() const { return def_; }
   // The hidden identity edits ID and NAME.
   void setMaterialId(const std::string& id);
   void setFileName(const std::string& fileName);
@@ -57,7 +57,7 @@ class ReturnForm : public QDialog {
   std::vector<struct PickEntry> pickList(int grid, int row, int column) const;
 
   FormContext context_;
-  const ReturnSpec& spec_;
+  const ReturnDefinition& def_;
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };

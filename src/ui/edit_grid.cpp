@@ -17,8 +17,8 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-const ColumnSpec& columnOf(const GridData& grid, int column) {
-  return grid.spec().columns.at(static_cast<size_t>(column));
+const ColumnDefinition& columnOf(const GridData& grid, int column) {
+  return grid.definition().columns.at(static_cast<size_t>(column));
 }
 
 }  // namespace
@@ -60,12 +60,12 @@ int GridDataModel::rowCount(const QModelIndex& parent) const {
 }
 
 int GridDataModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(grid_.spec().columns.size());
+  return parent.isValid() ? 0 : static_cast<int>(grid_.definition().columns.size());
 }
 
 QVariant GridDataModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const ColumnSpec& col = columnOf(grid_, index.column());
+  const ColumnDefinition& col = columnOf(grid_, index.column());
   const std::string& text = grid_.cell(index.row(), index.column());
   switch (role) {
     case Qt::DisplayRole:
@@ -90,7 +90,7 @@ QVariant GridDataModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags GridDataModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  const ColumnSpec& col = columnOf(grid_, index.column());
+  const ColumnDefinition& col = columnOf(grid_, index.column());
   if (!readOnly_ && col.editable && col.kind != CellKind::Calc) f |= Qt::ItemIsEditable;
   return f;
 }
@@ -100,7 +100,7 @@ bool GridDataModel::setData(const QModelIndex& index, const QVariant& value, int
   if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
     return false;
   std::string text = value.toString().toStdString();
-  const int limit = grid_.spec().maxCellLength;
+  const int limit = grid_.definition().maxCellLength;
   if (limit > 0 && value.toString().size() > limit)
     text = value.toString().left(limit).toStdString();
   grid_.setCell(index.row(), index.column(), std::move(text));
@@ -120,7 +120,7 @@ void GridFooterModel::refresh() { emit dataChanged(index(0, 0), index(0, columnC
 int GridFooterModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
 
 int GridFooterModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(grid_.spec().columns.size());
+  return parent.isValid() ? 0 : static_cast<int>(grid_.definition().columns.size());
 }
 
 QVariant GridFooterModel::data(const QModelIndex& index, int role) const {
@@ -140,12 +140,12 @@ QVariant GridFooterModel::data(const QModelIndex& index, int role) const {
 
 // ---- Editors ------------------------------------------------------------------
 
-EditGridDelegate::EditGridDelegate(const GridSpec& spec, QObject* parent)
-    : QStyledItemDelegate(parent), spec_(spec) {}
+EditGridDelegate::EditGridDelegate(const GridDefinition& def, QObject* parent)
+    : QStyledItemDelegate(parent), def_(def) {}
 
 QWidget* EditGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
-  const ColumnSpec& col = spec_.columns.at(static_cast<size_t>(index.column()));
+  const ColumnDefinition& col = def_.columns.at(static_cast<size_t>(index.column()));
   if (col.kind == CellKind::Pick) {
     auto* combo = new QComboBox(parent);
     combo->setEditable(false);
@@ -166,8 +166,8 @@ QWidget* EditGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     return edit;
   }
   auto* editor = QStyledItemDelegate::createEditor(parent, option, index);
-  if (auto* line = qobject_cast<QLineEdit*>(editor); line && spec_.maxCellLength > 0)
-    line->setMaxLength(spec_.maxCellLength);
+  if (auto* line = qobject_cast<QLineEdit*>(editor); line && def_.maxCellLength > 0)
+    line->setMaxLength(def_.maxCellLength);
   return editor;
 }
 
@@ -284,12 +284,12 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
     : QWidget(parent),
       model_(new GridDataModel(grid, std::move(context), this)),
       footerModel_(new GridFooterModel(grid, this)),
-      delegate_(new EditGridDelegate(grid.spec(), this)),
+      delegate_(new EditGridDelegate(grid.definition(), this)),
       view_(new EditGridView(this, this)),
       footer_(new QTableView(this)),
       footerPad_(new QWidget(this)),
       hbar_(new QScrollBar(Qt::Horizontal, this)) {
-  setObjectName(QString::fromStdString(grid.spec().name));
+  setObjectName(QString::fromStdString(grid.definition().name));
   view_->setObjectName(objectName() + "View");
   footer_->setObjectName(objectName() + "Footer");
 
@@ -324,7 +324,7 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   footer_->setFixedHeight(kRowHeight);
   footer_->setStyleSheet("QTableView { background: palette(button); }");
 
-  const auto& columns = grid.spec().columns;
+  const auto& columns = grid.definition().columns;
   for (size_t c = 0; c < columns.size(); ++c) {
     const int col = static_cast<int>(c);
     view_->setColumnWidth(col, columns[c].width);
@@ -406,7 +406,7 @@ bool EditGrid::deleteRow(int row) {
 }
 
 int EditGrid::preferredHeight() const {
-  const int visibleData = std::max(1, grid().spec().visibleRows - 2);
+  const int visibleData = std::max(1, grid().definition().visibleRows - 2);
   const int shown = std::min(grid().rowCount(), visibleData);
   int h = 2 + kHeadingHeight + shown * kRowHeight + kRowHeight;
   if (!hbar_->isHidden()) h += hbar_->sizeHint().height();
@@ -414,7 +414,7 @@ int EditGrid::preferredHeight() const {
 }
 
 void EditGrid::updateHeight() {
-  const int visibleData = std::max(1, grid().spec().visibleRows - 2);
+  const int visibleData = std::max(1, grid().definition().visibleRows - 2);
   footerPad_->setVisible(grid().rowCount() > visibleData);
   view_->setFixedHeight(kHeadingHeight + std::min(grid().rowCount(), visibleData) * kRowHeight);
   const int h = preferredHeight();
@@ -428,7 +428,7 @@ void EditGrid::updateHeight() {
 void EditGrid::cellClicked(const QModelIndex& index) {
   emit statusText(QString());
   if (!index.isValid() || !lister_) return;
-  const ColumnSpec& col = columnOf(grid(), index.column());
+  const ColumnDefinition& col = columnOf(grid(), index.column());
   const std::string& code = grid().cell(index.row(), index.column());
   if (col.kind != CellKind::Pick || code.empty()) return;
   for (const PickEntry& e : lister_(index.row(), index.column()))

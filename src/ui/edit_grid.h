@@ -79,7 +79,7 @@ class GridFooterModel : public QAbstractTableModel {
 class EditGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  EditGridDelegate(const GridSpec& spec, QObject* parent);
+  EditGridDelegate(const GridDefinition& def, QObject* parent);
   void setPickLister(PickLister lister) { lister_ = std::move(lister); }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -97,7 +97,7 @@ class EditGridDelegate : public QStyledItemDelegate {
  private:
   bool eventFilter(QObject* object, QEvent* event) override;
 
-  const GridSpec& spec_;
+  const GridDefinition& def_;
   PickLister lister_;
   bool enterPending_ = false;
 };

@@ -30,7 +30,7 @@ struct Fixture {
     tax.recalculate(0, {session.dictionaries, "SB001"});
     ReturnInput input{id, defaultPeriod(HeaderKind::Monthly, clock.today()),
                       defaultHeaderValues(session), declarationCells(), {&tax, &withheld}};
-    return quill::saveReturn(businessTaxSpec(), input, session, clock.today());
+    return quill::saveReturn(businessTaxDefinition(), input, session, clock.today());
   }
   testing::ProgramFolder folder;
   Session session;

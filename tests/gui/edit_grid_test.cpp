@@ -18,14 +18,14 @@ using namespace quill;
 namespace {
 
 // Code, amount, twice the amount (summed), relief code last.
-GridSpec smallSpec(int initialRows) {
-  GridSpec g;
+GridDefinition smallDefinition(int initialRows) {
+  GridDefinition g;
   g.name = "smallGrid";
-  ColumnSpec code{"代码", 80, CellKind::Pick, true, false, FooterKind::Total};
+  ColumnDefinition code{"代码", 80, CellKind::Pick, true, false, FooterKind::Total};
   code.pick = PickSource::TaxItems;
-  ColumnSpec amount{"金额", 80, CellKind::Entry, true, true, FooterKind::Dash};
-  ColumnSpec twice{"两倍金额较长的标题", 90, CellKind::Calc, false, true, FooterKind::Sum};
-  ColumnSpec relief{"依据", 80, CellKind::Pick, true, false, FooterKind::Dash};
+  ColumnDefinition amount{"金额", 80, CellKind::Entry, true, true, FooterKind::Dash};
+  ColumnDefinition twice{"两倍金额较长的标题", 90, CellKind::Calc, false, true, FooterKind::Sum};
+  ColumnDefinition relief{"依据", 80, CellKind::Pick, true, false, FooterKind::Dash};
   relief.pick = PickSource::ReliefItems;
   g.columns = {code, amount, twice, relief};
   g.initialRows = initialRows;
@@ -39,7 +39,7 @@ GridSpec smallSpec(int initialRows) {
 
 struct Fixture {
   explicit Fixture(int initialRows = 3)
-      : spec(smallSpec(initialRows)), data(spec), grid(data, {dictionaries, "SB001"}) {
+      : def(smallDefinition(initialRows)), data(def), grid(data, {dictionaries, "SB001"}) {
     grid.setPickLister([](int, int column) {
       if (column == 0) return std::vector<PickEntry>{{"0301", "交通运输业"}, {"0302", "建筑业"}};
       return std::vector<PickEntry>{{"R1", "下岗再就业"}};
@@ -56,7 +56,7 @@ struct Fixture {
   }
 
   Dictionaries dictionaries;
-  GridSpec spec;
+  GridDefinition def;
   GridData data;
   EditGrid grid;
 };
@@ -177,7 +177,7 @@ class EditGridTest : public QObject {
 
   void dateColumnsEditWithADateEditor() {
     Fixture f;
-    f.spec.columns[1].date = true;  // the amount column becomes a date for this case
+    f.def.columns[1].date = true;  // the amount column becomes a date for this case
     auto* editor = qobject_cast<QDateEdit*>(f.editorAt(0, 1));
     QVERIFY(editor);
     editor->setDate(QDate(2026, 2, 28));

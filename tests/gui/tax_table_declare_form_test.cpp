@@ -62,7 +62,7 @@ struct Fixture {
   }
   std::string newId() { return "{00000000-0000-4000-8000-00000000000" + std::to_string(++ids) + "}"; }
   void saveReturn_(const ReturnInput& input) {
-    quill::saveReturn(businessTaxSpec(), input, session, clock.today());
+    quill::saveReturn(businessTaxDefinition(), input, session, clock.today());
   }
 
   testing::ProgramFolder folder;

@@ -35,7 +35,7 @@ void typeRow(GridData& grid, int row, const char* item, const char* scope, const
 
 std::vector<std::string> rowOf(const GridData& g, int row) {
   std::vector<std::string> out;
-  for (size_t c = 0; c < g.spec().columns.size(); ++c) out.push_back(g.cell(row, static_cast<int>(c)));
+  for (size_t c = 0; c < g.definition().columns.size(); ++c) out.push_back(g.cell(row, static_cast<int>(c)));
   return out;
 }
 
@@ -158,7 +158,7 @@ TEST(BusinessTax, SavesAndRestoresWithRatesAsFractions) {
   session.dictionaries = loadDictionaries(user, errors);
   ASSERT_TRUE(errors.empty());
 
-  const ReturnSpec& spec = businessTaxSpec();
+  const ReturnDefinition& def = businessTaxDefinition();
   const Date today{2026, 12, 11};
   GridData tax(businessTaxGrid()), w(businessWithholdingGrid());
   // A scope of the sample at 3 percent, typed as a user would.
@@ -175,8 +175,8 @@ TEST(BusinessTax, SavesAndRestoresWithRatesAsFractions) {
 
   ReturnInput input{newMaterialId(), defaultPeriod(HeaderKind::Monthly, today),
                     defaultHeaderValues(session), declarationCells(), {&tax, &w}};
-  ASSERT_EQ(checkReturn(spec, input, today), std::nullopt);
-  const std::string file = saveReturn(spec, input, session, today);
+  ASSERT_EQ(checkReturn(def, input, today), std::nullopt);
+  const std::string file = saveReturn(def, input, session, today);
   EXPECT_EQ(file, "SB0012026110120261130001.xml");
 
   auto entries = searchIndex(user, "01", "", "", "SB001", "");
@@ -196,7 +196,7 @@ TEST(BusinessTax, SavesAndRestoresWithRatesAsFractions) {
   Period period;
   HeaderValues header;
   HeaderCells declaration;
-  restoreReturn(spec, *content, period, header, declaration, grids);
+  restoreReturn(def, *content, period, header, declaration, grids);
   EXPECT_EQ(period, input.period);
   EXPECT_EQ(header.TaxpayerName, input.header.TaxpayerName);
   EXPECT_EQ(tax2.rowCount(), 1);

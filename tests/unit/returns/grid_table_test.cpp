@@ -8,12 +8,12 @@ namespace quill {
 
 namespace {
 
-GridSpec twoColumnSpec() {
-  GridSpec g;
+GridDefinition twoColumnDefinition() {
+  GridDefinition g;
   g.name = "g";
-  ColumnSpec label;
+  ColumnDefinition label;
   label.footer = FooterKind::Total;
-  ColumnSpec amount;
+  ColumnDefinition amount;
   amount.amount = true;
   amount.footer = FooterKind::Sum;
   g.columns = {label, amount, amount};
@@ -30,10 +30,10 @@ GridSpec twoColumnSpec() {
 }  // namespace
 
 TEST(GridTable, RowsFooterAndRecalculation) {
-  const GridSpec spec = twoColumnSpec();
+  const GridDefinition def = twoColumnDefinition();
   Dictionaries d;
   const RecalcContext ctx{d, "SB001"};
-  GridData grid(spec);
+  GridData grid(def);
   EXPECT_EQ(grid.rowCount(), 3);
   EXPECT_EQ(grid.footer(), (std::vector<std::string>{"合计", "0.00", "0.00"}));
 
@@ -59,8 +59,8 @@ TEST(GridTable, RowsFooterAndRecalculation) {
 }
 
 TEST(GridTable, ValidationStopsAtTheFirstFailingRuleAndSkipsEmptyRows) {
-  const GridSpec spec = twoColumnSpec();
-  GridData grid(spec);
+  const GridDefinition def = twoColumnDefinition();
+  GridData grid(def);
   EXPECT_EQ(validateGrids({&grid}), "至少有一条申报数据！");
   grid.setCell(1, 0, "名称");
   grid.setCell(1, 1, "  ");

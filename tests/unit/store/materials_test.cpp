@@ -187,10 +187,10 @@ TEST_F(Materials, ReturnFileFollowsItsLayout) {
 // The written elements of every type, spelled out independently of the
 // layouts: H and S stand for the common head and signature block, "A..." for
 // the block from Authorize_1, "X_a-b" for X_a to X_b.
-std::vector<std::string> expand(const std::string& spec) {
+std::vector<std::string> expand(const std::string& def) {
   std::vector<std::string> out;
   std::string item;
-  std::stringstream in(spec);
+  std::stringstream in(def);
   while (std::getline(in, item, ',')) {
     if (item == "H") {
       for (const char* h : {"TaxTermBegin", "TaxTermEnd", "DeclareDate", "TaxRegCode",

@@ -1,4 +1,4 @@
-#include "returns/return_spec.h"
+#include "returns/return_definition.h"
 
 #include <algorithm>
 
@@ -9,31 +9,31 @@
 
 namespace quill {
 
-const ReturnSpec* returnSpec(int kind) {
+const ReturnDefinition* returnDefinition(int kind) {
   switch (kind) {
     case 1:
-      return &businessTaxSpec();
+      return &businessTaxDefinition();
     default:
       return nullptr;
   }
 }
 
-std::optional<std::string> checkReturn(const ReturnSpec& spec, const ReturnInput& input,
+std::optional<std::string> checkReturn(const ReturnDefinition& def, const ReturnInput& input,
                                        const Date& today) {
-  if (auto message = checkPeriod(spec.header, input.period, today)) return message;
+  if (auto message = checkPeriod(def.header, input.period, today)) return message;
   return validateGrids(input.grids);
 }
 
-std::string saveReturn(const ReturnSpec& spec, const ReturnInput& input, const Session& session,
+std::string saveReturn(const ReturnDefinition& def, const ReturnInput& input, const Session& session,
                        const Date& today) {
-  const MaterialLayout* layout = materialLayout(kClassReturns, spec.typeCode);
-  if (!layout) throw Error("申报表 " + spec.typeCode + " 没有文件格式");
+  const MaterialLayout* layout = materialLayout(kClassReturns, def.typeCode);
+  if (!layout) throw Error("申报表 " + def.typeCode + " 没有文件格式");
   if (input.grids.size() != layout->blocks.front().details.size())
-    throw Error("申报表 " + spec.typeCode + " 的表格与文件格式不符");
+    throw Error("申报表 " + def.typeCode + " 的表格与文件格式不符");
 
   // The header's main record, carried over by field name into the record
   // type this return stores (which may add fields of its own).
-  const Record header = mainRecord(spec.header, input.period, input.header, input.declaration, today);
+  const Record header = mainRecord(def.header, input.period, input.header, input.declaration, today);
   MaterialContent content = emptyContent(*layout);
   Record& main = *content.tables[0].main;
   const auto& fields = main.layout().fields;
@@ -46,12 +46,12 @@ std::string saveReturn(const ReturnSpec& spec, const ReturnInput& input, const S
   RSimpleInfo entry;
   entry.MaterialId = input.materialId;
   entry.DataClassCode = kClassReturns;
-  entry.MaterialTypeCode = spec.typeCode;
-  const MaterialTypeInfo* type = findMaterialType(spec.typeCode);
-  entry.MaterialTypeName = type && *type->indexName ? type->indexName : spec.caption;
+  entry.MaterialTypeCode = def.typeCode;
+  const MaterialTypeInfo* type = findMaterialType(def.typeCode);
+  entry.MaterialTypeName = type && *type->indexName ? type->indexName : def.caption;
   entry.TaxTermBegin = isoText(input.period.begin);
   entry.TaxTermEnd = isoText(input.period.end);
-  const std::string total = spec.taxFinal ? spec.taxFinal(input.grids) : std::string();
+  const std::string total = def.taxFinal ? def.taxFinal(input.grids) : std::string();
   entry.TaxFinal = fixedText(isNumber(total) ? parseNumber(total) : mpq_class(0), 2);
   entry.TaxStutasCode = kStatusEntered.code;
   entry.TaxStutasName = kStatusEntered.name;
@@ -63,14 +63,14 @@ std::string saveReturn(const ReturnSpec& spec, const ReturnInput& input, const S
   entry.DeclareDate = isoText(today);
 
   auto fileName = saveMaterial(content, entry, session.dictionaries);
-  if (!fileName) throw Error("申报表 " + spec.typeCode + " 无法保存");
+  if (!fileName) throw Error("申报表 " + def.typeCode + " 无法保存");
   return *fileName;
 }
 
-void restoreReturn(const ReturnSpec& spec, const MaterialContent& content, Period& period,
+void restoreReturn(const ReturnDefinition& def, const MaterialContent& content, Period& period,
                    HeaderValues& header, HeaderCells& declaration, std::vector<GridData*>& grids) {
   if (content.tables.empty() || !content.tables[0].main)
-    throw Error("申报表 " + spec.typeCode + " 的内容不完整");
+    throw Error("申报表 " + def.typeCode + " 的内容不完整");
   restoreHeader(*content.tables[0].main, period, header, declaration);
   for (size_t g = 0; g < grids.size() && g < content.tables[0].details.size(); ++g)
     restoreGrid(*grids[g], content.tables[0].details[g]);

@@ -12,13 +12,13 @@
 
 namespace quill {
 
-struct ReturnSpec {
+struct ReturnDefinition {
   int kind = 0;                  // the kind number (1 for SB001)
   std::string typeCode;          // "SB001"
   std::string caption;           // the form's caption and title
   HeaderKind header = HeaderKind::Monthly;
   bool periodEditable = false;   // whether the operator chooses the period
-  std::vector<const GridSpec*> grids;
+  std::vector<const GridDefinition*> grids;
   // The sub-title shown above each grid, by grid (empty: none).
   std::vector<std::string> gridTitles;
   // The form's total payable from its grids, as a number text.
@@ -26,7 +26,7 @@ struct ReturnSpec {
 };
 
 // The return kinds that have a form; nullptr for the others.
-const ReturnSpec* returnSpec(int kind);
+const ReturnDefinition* returnDefinition(int kind);
 
 // Everything a save needs from the form.
 struct ReturnInput {
@@ -39,17 +39,17 @@ struct ReturnInput {
 
 // Checks a return before saving: the period, then the grids. nullopt when it
 // may be saved, otherwise the message to show.
-std::optional<std::string> checkReturn(const ReturnSpec& spec, const ReturnInput& input,
+std::optional<std::string> checkReturn(const ReturnDefinition& def, const ReturnInput& input,
                                        const Date& today);
 
 // Saves a checked return with its index record (state "1" "已录入", today's
 // declare date, the bank of the first bank record). Returns the file name;
 // throws quill::Error when the save fails.
-std::string saveReturn(const ReturnSpec& spec, const ReturnInput& input, const Session& session,
+std::string saveReturn(const ReturnDefinition& def, const ReturnInput& input, const Session& session,
                        const Date& today);
 
 // Fills the header and the grids from a stored material's content.
-void restoreReturn(const ReturnSpec& spec, const MaterialContent& content, Period& period,
+void restoreReturn(const ReturnDefinition& def, const MaterialContent& content, Period& period,
                    HeaderValues& header, HeaderCells& declaration, std::vector<GridData*>& grids);
 
 }  // namespace quill
