@@ -22,13 +22,7 @@ QVBoxLayout* frameForm(WorkingForm* form, const QString& caption) {
   outer->setContentsMargins(25, 14, 25, 16);
   outer->setSpacing(0);
 
-  auto* title = new QLabel(caption, form);
-  title->setObjectName("titleLabel");
-  QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() + 4);
-  font.setBold(true);
-  title->setFont(font);
-  title->setStyleSheet(QStringLiteral("color: #1f3550;"));
+  QLabel* title = WorkingForm::titleLabel(form, caption);
   title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   title->setFixedHeight(36);
   outer->addWidget(title);

@@ -12,6 +12,7 @@
 #include "returns/business_tax_form.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
+#include "ui/qt_dates.h"
 
 namespace quill {
 
@@ -19,8 +20,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-QDate toQDate(const Date& d) { return QDate(d.year, d.month, d.day); }
-Date fromQDate(const QDate& d) { return Date{d.year(), d.month(), d.day()}; }
 
 constexpr int kLeft = 40;
 constexpr int kBlockWidth = 712;

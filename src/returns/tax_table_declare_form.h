@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "returns/declaration_lists.h"
+#include "returns/month_pickers.h"
 #include "server/commands.h"
 #include "ui/working_form.h"
-
-class QDateEdit;
 
 namespace quill {
 
@@ -32,8 +31,7 @@ class TtaxTableDeclareForm : public WorkingForm {
   Session& session_;
   CommandSender send_;
   Connectivity net_;
-  QDateEdit* from_;
-  QDateEdit* to_;
+  MonthPickers month_;
   Grid* grid_;
   std::vector<ListRow> rows_;
 };

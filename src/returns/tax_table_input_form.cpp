@@ -1,6 +1,5 @@
 #include "returns/tax_table_input_form.h"
 
-#include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,85 +18,32 @@ namespace quill {
 
 namespace {
 
-constexpr int kContentWidth = 629;
 using namespace input_list;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-QDate toQDate(const Date& d) { return QDate(d.year, d.month, d.day); }
 
 Grid* listGrid(QWidget* parent, const char* name, const QStringList& headings) {
   auto* grid = new Grid(parent);
   grid->setObjectName(name);
-  std::vector<GridColumn> columns;
-  const int widths[] = {40, 210, 104, 104, 104, 0, 0};
-  for (int c = 0; c < 7; ++c) {
-    GridColumn col;
-    col.width = widths[c];
-    col.alignment = Qt::AlignCenter;
-    col.fixed = c == 0;
-    columns.push_back(col);
-  }
-  grid->gridModel()->setColumns(std::move(columns));
-  grid->gridModel()->setFixedRows(1, 1);
+  grid->setListColumns({40, 210, 104, 104, 104, 0, 0}, kNumber);
   grid->gridModel()->setRows(QList<QStringList>{headings, QStringList()});
-  grid->setColumnHidden(kMaterialId, true);
-  grid->setColumnHidden(kTypeCode, true);
   grid->setFixedWidth(grid->sizeForHeight(0).width() + grid->verticalScrollBar()->sizeHint().width());
   return grid;
-}
-
-QFrame* panel(QWidget* parent, const char* name) {
-  auto* frame = new QFrame(parent);
-  frame->setObjectName(name);
-  frame->setFrameShape(QFrame::StyledPanel);
-  return frame;
 }
 
 }  // namespace
 
 TTaxTableInputForm::TTaxTableInputForm(const FormContext& context, QWidget* parent)
-    : WorkingForm(context, "申报表录入", parent), content_(new QWidget(this)) {
+    : WorkingForm(context, "申报表录入", parent) {
   setObjectName("TaxTableInputForm");
   setMinimumSize(kWidth, kHeight);
-  content_->setFixedWidth(kContentWidth);
-  content_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);  // never spread out
-  // The content stays centred, 8 pixels below the top, whatever the width.
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 8, 0, 0);
-  auto* centred = new QHBoxLayout;
-  centred->addStretch();
-  centred->addWidget(content_);
-  centred->addStretch();
-  outer->addLayout(centred);
-  outer->addStretch();
-  auto* layout = new QVBoxLayout(content_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  QVBoxLayout* layout = contentColumn("申报表录入", 0);
+  QWidget* content = layout->parentWidget();
+  layout->itemAt(0)->widget()->setFixedHeight(32);  // the title
 
-  auto* title = new QLabel("申报表录入", content_);
-  title->setObjectName("titleLabel");
-  QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() + 4);
-  font.setBold(true);
-  title->setFont(font);
-  title->setStyleSheet("color: #1f3550;");
-  title->setFixedHeight(32);
-  layout->addWidget(title);
-
-  QFrame* panel1 = panel(content_, "Panel1");
+  QFrame* panel1 = panel(content, "Panel1");
   auto* row1 = new QHBoxLayout(panel1);
-  row1->addWidget(new QLabel("申报日期：", panel1));
-  from_ = new QDateEdit(panel1);
-  from_->setObjectName("DateTimePicker1");
-  to_ = new QDateEdit(panel1);
-  to_->setObjectName("DateTimePicker2");
-  for (QDateEdit* e : {from_, to_}) {
-    e->setDisplayFormat("yyyy-MM-dd");
-    e->setEnabled(false);
-  }
-  row1->addWidget(from_);
-  row1->addWidget(new QLabel("至", panel1));
-  row1->addWidget(to_);
+  month_ = MonthPickers::add(row1, panel1);
   auto* query = new QPushButton("查询", panel1);
   query->setObjectName("selectButton");
   query->hide();
@@ -110,7 +56,7 @@ TTaxTableInputForm::TTaxTableInputForm(const FormContext& context, QWidget* pare
   layout->addWidget(panel1);
   layout->addSpacing(16);
 
-  QFrame* panel2 = panel(content_, "Panel2");
+  QFrame* panel2 = panel(content, "Panel2");
   auto* col2 = new QVBoxLayout(panel2);
   col2->setSpacing(6);
   col2->addWidget(new QLabel("已申报：", panel2));
@@ -156,15 +102,12 @@ void TTaxTableInputForm::fill(Grid* grid, const std::vector<ListRow>& rows) {
   table << QStringList();  // the footer row stays empty
   model->setRows(table);
   grid->setFixedHeight(listGridHeight(static_cast<int>(table.size()), grid->defaultRowHeight()));
-  // Lay out from the grid outwards now, so nothing below it overlaps it.
-  for (QWidget* w = grid->parentWidget(); w && w != parentWidget(); w = w->parentWidget())
-    if (w->layout()) w->layout()->activate();
+  relayoutFrom(grid);
 }
 
 void TTaxTableInputForm::rebuild() {
   const Date today = context().clock.today();
-  from_->setDate(toQDate(firstDayOfMonth(today)));
-  to_->setDate(toQDate(lastDayOfMonth(today)));
+  month_.show(today);
   InputListRows rows = inputListRows(today, session().UserID);
   enteredRows_ = std::move(rows.entered);
   declaredRows_ = std::move(rows.declared);

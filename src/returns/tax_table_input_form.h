@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "returns/declaration_lists.h"
+#include "returns/month_pickers.h"
 #include "returns/tax_table_type_form.h"
 #include "ui/working_form.h"
-
-class QDateEdit;
-class QLabel;
 
 namespace quill {
 
@@ -37,9 +35,7 @@ class TTaxTableInputForm : public WorkingForm {
   void view(const ListRow& row, const std::string& fileName);
   void remove(int index, const std::string& typeCode);
 
-  QWidget* content_;
-  QDateEdit* from_;
-  QDateEdit* to_;
+  MonthPickers month_;
   Grid* declared_;
   Grid* entered_;
   std::vector<ListRow> enteredRows_;

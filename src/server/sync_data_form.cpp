@@ -11,12 +11,12 @@
 
 #include "ui/busy_cursor.h"
 #include "ui/grid.h"
+#include "ui/qt_dates.h"
 
 namespace quill {
 
 namespace {
 
-constexpr int kContentWidth = 629;
 constexpr int kVisibleRows = 12;
 
 // The data class choices and the codes they send.
@@ -25,15 +25,6 @@ const std::pair<const char*, const char*> kClasses[] = {
     {"社保费", "04"},      {"字典表信息", kDictionaryClass}};
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-QDate toQDate(const Date& d) { return QDate(d.year, d.month, d.day); }
-Date fromQDate(const QDate& d) { return Date{d.year(), d.month(), d.day()}; }
-
-QFrame* panel(QWidget* parent, const char* name) {
-  auto* frame = new QFrame(parent);
-  frame->setObjectName(name);
-  frame->setFrameShape(QFrame::StyledPanel);
-  return frame;
-}
 
 }  // namespace
 
@@ -44,29 +35,8 @@ TSyncDataForm::TSyncDataForm(const FormContext& context, Session& session, QWidg
       send_(withBusyCursor(std::move(send))) {
   setObjectName("SyncDataForm");
   setMinimumSize(kWidth, kHeight);
-  auto* content = new QWidget(this);
-  content->setFixedWidth(kContentWidth);
-  content->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);  // never spread out
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 8, 0, 0);
-  auto* centred = new QHBoxLayout;
-  centred->addStretch();
-  centred->addWidget(content);
-  centred->addStretch();
-  outer->addLayout(centred);
-  outer->addStretch();
-
-  auto* layout = new QVBoxLayout(content);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(12);
-  auto* title = new QLabel("同步更新数据", content);
-  title->setObjectName("titleLabel");
-  QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() + 4);
-  font.setBold(true);
-  title->setFont(font);
-  title->setStyleSheet("color: #1f3550;");
-  layout->addWidget(title);
+  QVBoxLayout* layout = contentColumn("同步更新数据", 12);
+  QWidget* content = layout->parentWidget();
 
   QFrame* query = panel(content, "queryPanel");
   auto* row = new QHBoxLayout(query);
@@ -99,20 +69,7 @@ TSyncDataForm::TSyncDataForm(const FormContext& context, Session& session, QWidg
   auto* column = new QVBoxLayout(result);
   grid_ = new Grid(result);
   grid_->setObjectName("resultGrid");
-  std::vector<GridColumn> columns;
-  const int widths[] = {32, 235, 117, 95, 90, 0, 0};
-  for (int c = 0; c < 7; ++c) {
-    GridColumn col;
-    col.width = widths[c];
-    col.alignment = c == 0 ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
-                           : Qt::Alignment(Qt::AlignCenter);
-    columns.push_back(col);
-  }
-  grid_->gridModel()->setColumns(std::move(columns));
-  grid_->gridModel()->setFixedRows(1, 1);
-  grid_->gridModel()->setCheckColumn(0);
-  grid_->setColumnHidden(5, true);
-  grid_->setColumnHidden(6, true);
+  grid_->setListColumns({32, 235, 117, 95, 90, 0, 0}, -1, 0);
   grid_->setFixedHeight(kVisibleRows * grid_->defaultRowHeight() + 2 * grid_->frameWidth() + 1);
   column->addWidget(grid_);
   auto* buttons = new QHBoxLayout;

@@ -11,45 +11,16 @@
 
 #include "returns/declaration_lists.h"
 #include "ui/grid.h"
+#include "ui/qt_dates.h"
 #include "ui/link_delegate.h"
 
 namespace quill {
 
 namespace {
 
-constexpr int kContentWidth = 629;
 constexpr int kGridRows = 11;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-QDate toQDate(const Date& d) { return QDate(d.year, d.month, d.day); }
-Date fromQDate(const QDate& d) { return Date{d.year(), d.month(), d.day()}; }
-
-// Title and a centred content column; returns the column's layout.
-QVBoxLayout* frame(QWidget* form, const char* caption) {
-  auto* content = new QWidget(form);
-  content->setFixedWidth(kContentWidth);
-  content->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);  // never spread out
-  auto* outer = new QVBoxLayout(form);
-  outer->setContentsMargins(0, 8, 0, 0);
-  auto* centred = new QHBoxLayout;
-  centred->addStretch();
-  centred->addWidget(content);
-  centred->addStretch();
-  outer->addLayout(centred);
-  outer->addStretch();
-  auto* layout = new QVBoxLayout(content);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(10);
-  auto* title = new QLabel(caption, content);
-  title->setObjectName("titleLabel");
-  QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() + 4);
-  font.setBold(true);
-  title->setFont(font);
-  title->setStyleSheet("color: #1f3550;");
-  layout->addWidget(title);
-  return layout;
-}
 
 QComboBox* typeList(QWidget* parent, const std::string& userId,
                     std::map<std::string, std::string>& codes,
@@ -69,18 +40,8 @@ QComboBox* typeList(QWidget* parent, const std::string& userId,
 Grid* checkGrid(QWidget* parent, const char* name, const std::vector<int>& widths) {
   auto* grid = new Grid(parent);
   grid->setObjectName(name);
-  std::vector<GridColumn> columns;
-  for (size_t c = 0; c < widths.size(); ++c) {
-    GridColumn col;
-    col.width = widths[c];
-    col.alignment = c == 0 ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
-                           : Qt::Alignment(Qt::AlignCenter);
-    columns.push_back(col);
-  }
-  grid->gridModel()->setColumns(std::move(columns));
-  grid->gridModel()->setFixedRows(1, 1);
-  grid->gridModel()->setCheckColumn(0);
-  grid->setFixedSize(kContentWidth,
+  grid->setListColumns(widths, -1, 0);
+  grid->setFixedSize(WorkingForm::kContentWidth,
                      kGridRows * grid->defaultRowHeight() + 2 * grid->frameWidth() + 1);
   return grid;
 }
@@ -105,7 +66,7 @@ TDataOutputForm::TDataOutputForm(const FormContext& context, QWidget* parent)
     : WorkingForm(context, "数据导出", parent) {
   setObjectName("DataOutputForm");
   setMinimumSize(kWidth, kHeight);
-  QVBoxLayout* layout = frame(this, "数据导出");
+  QVBoxLayout* layout = contentColumn("数据导出", 10);
   QWidget* content = layout->parentWidget();
 
   auto* queryRow = new QHBoxLayout;
@@ -133,7 +94,6 @@ TDataOutputForm::TDataOutputForm(const FormContext& context, QWidget* parent)
   layout->addLayout(dateRow);
 
   grid_ = checkGrid(content, "exportGrid", {32, 250, 150, 150, 0});
-  grid_->setColumnHidden(4, true);
   layout->addWidget(grid_);
 
   auto* folderRow = new QHBoxLayout;
@@ -233,7 +193,7 @@ TDataInputForm::TDataInputForm(const FormContext& context, QWidget* parent)
     : WorkingForm(context, "数据导入", parent) {
   setObjectName("DataInputForm");
   setMinimumSize(kWidth, kHeight);
-  QVBoxLayout* layout = frame(this, "数据导入");
+  QVBoxLayout* layout = contentColumn("数据导入", 10);
   QWidget* content = layout->parentWidget();
 
   auto* typeRow = new QHBoxLayout;

@@ -165,6 +165,23 @@ QSize GridModel::span(const QModelIndex& index) const {
 
 // ---- Grid --------------------------------------------------------------------
 
+void Grid::setListColumns(const std::vector<int>& widths, int labelColumn, int checkColumn) {
+  std::vector<GridColumn> columns;
+  for (size_t c = 0; c < widths.size(); ++c) {
+    GridColumn col;
+    col.width = widths[c];
+    col.fixed = static_cast<int>(c) == labelColumn;
+    col.alignment = static_cast<int>(c) == checkColumn
+                        ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
+                        : Qt::Alignment(Qt::AlignCenter);
+    columns.push_back(col);
+  }
+  model_->setColumns(std::move(columns));
+  model_->setFixedRows(1, 1);
+  if (checkColumn >= 0) model_->setCheckColumn(checkColumn);
+  for (size_t c = 0; c < widths.size(); ++c) setColumnHidden(static_cast<int>(c), widths[c] == 0);
+}
+
 namespace {
 
 // Fixed cells are drawn like header sections: button face, a light top-left

@@ -95,6 +95,10 @@ class Grid : public QTableView {
   explicit Grid(QWidget* parent = nullptr);
 
   GridModel* gridModel() const { return model_; }
+  // A list: one heading row and one footer row, centred cells, the given
+  // column widths (a width of 0 hides the column), an optional label column
+  // (the row numbers) and an optional column of check boxes.
+  void setListColumns(const std::vector<int>& widths, int labelColumn = -1, int checkColumn = -1);
   int defaultRowHeight() const { return kDefaultRowHeight; }
   // The size that shows every column whole and `height` pixels of rows; the
   // width leaves room for the vertical scroll bar when the rows do not fit.

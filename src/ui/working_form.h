@@ -9,6 +9,9 @@
 #include "base/operator.h"
 
 class QDialog;
+class QFrame;
+class QLabel;
+class QVBoxLayout;
 
 namespace quill {
 
@@ -30,10 +33,24 @@ class WorkingForm : public QWidget {
  public:
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 510;
+  static constexpr int kContentWidth = 629;  // the column the list forms keep centred
 
   WorkingForm(const FormContext& context, const QString& caption, QWidget* parent = nullptr);
 
+  // The bold title label of a working form.
+  static QLabel* titleLabel(QWidget* parent, const QString& text);
+  // A framed panel of a form's content.
+  static QFrame* panel(QWidget* parent, const char* name);
+
  protected:
+  // The form's content: a column kContentWidth wide, kept centred 8 pixels
+  // below the top and at its natural height, opening with the title. Returns
+  // the column's layout; its parentWidget() is the parent of the content.
+  QVBoxLayout* contentColumn(const QString& title, int spacing);
+  // Lays out from `changed` up to this form at once, so nothing below a
+  // widget that changed its height keeps covering it.
+  void relayoutFrom(QWidget* changed);
+
   const FormContext& context() const { return context_; }
   const Session& session() const { return context_.session; }
   const Dictionaries& dictionaries() const { return context_.session.dictionaries; }
