@@ -206,21 +206,36 @@ xml::Node findOrAddType(const xml::Document& doc, const RSimpleInfo& info, const
 // The next file name of a type: the stem, then one more than the last entry's
 // sequence number. A name already used by another entry or file (possible
 // after the three digits run out) is passed over.
-std::string nextFileName(const std::string& folder, xml::Node type, const std::string& stem) {
-  std::set<std::string> taken;
-  int seq = 0;
-  for (xml::Node m : type.children("Material")) {
-    std::string name = m.childText("FileName");
-    seq = sequenceOf(name);
-    taken.insert(name);
+// The file names a material type's entries hold, and the sequence number of
+// its last entry, from which the next name is counted.
+class TypeFileNames {
+ public:
+  explicit TypeFileNames(xml::Node type) {
+    for (xml::Node m : type.children("Material")) add(m.childText("FileName"));
   }
-  std::string fileName;
-  std::error_code ec;
-  do {
-    fileName = stem + padded(++seq) + ".xml";
-  } while (taken.count(fileName) || fs::exists(folder + fileName, ec));
-  if (!isSafePathComponent(fileName)) throw Error("“" + stem + "”不能用作文件名。");
-  return fileName;
+  void add(const std::string& name) {
+    last_ = sequenceOf(name);
+    taken_.insert(name);
+  }
+  // The stem with the next sequence number free in the index and the folder.
+  std::string next(const std::string& folder, const std::string& stem) const {
+    std::string fileName;
+    int seq = last_;
+    std::error_code ec;
+    do {
+      fileName = stem + padded(++seq) + ".xml";
+    } while (taken_.count(fileName) || fs::exists(folder + fileName, ec));
+    if (!isSafePathComponent(fileName)) throw Error("“" + stem + "”不能用作文件名。");
+    return fileName;
+  }
+
+ private:
+  std::set<std::string> taken_;
+  int last_ = 0;
+};
+
+std::string nextFileName(const std::string& folder, xml::Node type, const std::string& stem) {
+  return TypeFileNames(type).next(folder, stem);
 }
 
 void appendEntry(xml::Node type, const RSimpleInfo& info) {
@@ -266,33 +281,19 @@ IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& 
   return result;
 }
 
-std::string storeReceivedEntry(const RSimpleInfo& info, bool replace, const MaterialWriter& writer) {
-  return storeReceivedEntries(info.UserId, {{info, replace, writer}}).at(0);
-}
-
 std::vector<std::string> storeReceivedEntries(const std::string& userId,
                                               const std::vector<ReceivedEntry>& entries) {
   const std::string folder = userFolder(userId);
   const std::string path = folder + "INFO.xml";
   xml::Document doc = xml::Document::load(path);
   // The file names of each material type, read once per batch.
-  struct Names {
-    std::set<std::string> taken;
-    int last = 0;  // sequence number of the type's last entry
-  };
-  std::map<const void*, Names> byType;
+  std::map<const void*, TypeFileNames> byType;
   std::vector<std::string> stored;
   try {
     for (const ReceivedEntry& e : entries) {
       const RSimpleInfo& info = e.info;
       xml::Node type = findOrAddType(doc, info, path);
-      auto [names, fresh] = byType.try_emplace(type.raw());
-      if (fresh)
-        for (xml::Node m : type.children("Material")) {
-          std::string name = m.childText("FileName");
-          names->second.last = sequenceOf(name);
-          names->second.taken.insert(std::move(name));
-        }
+      TypeFileNames& names = byType.try_emplace(type.raw(), type).first->second;
       std::string fileName;
       xml::Node old;
       if (e.replace && (old = findEntry(type, info.MaterialId))) {
@@ -300,24 +301,16 @@ std::vector<std::string> storeReceivedEntries(const std::string& userId,
         if (!isSafePathComponent(fileName))
           throw Error("文档索引中的文件名“" + fileName + "”不在用户文件夹内，已拒绝覆盖。");
       }
-      if (fileName.empty()) {
-        const std::string stem =
-            info.MaterialTypeCode + compactPeriodDate(info.TaxTermBegin, "所属期起");
-        int seq = names->second.last;
-        std::error_code ec;
-        do {
-          fileName = stem + padded(++seq) + ".xml";
-        } while (names->second.taken.count(fileName) || fs::exists(folder + fileName, ec));
-        if (!isSafePathComponent(fileName)) throw Error("“" + stem + "”不能用作文件名。");
-      }
+      if (fileName.empty())
+        fileName = names.next(folder, info.MaterialTypeCode +
+                                          compactPeriodDate(info.TaxTermBegin, "所属期起"));
       // The material is written (over the old one) before its entry changes.
       if (e.writer) e.writer(folder + fileName, info.Version);
       if (old) old.remove();
       RSimpleInfo entry = info;
       entry.FileName = fileName;
       appendEntry(type, entry);
-      names->second.taken.insert(fileName);
-      names->second.last = sequenceOf(fileName);
+      names.add(fileName);
       stored.push_back(fileName);
     }
   } catch (...) {

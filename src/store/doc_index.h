@@ -95,17 +95,14 @@ using MaterialWriter = std::function<void(const std::string& path, const std::st
 // saved, so a failed write leaves the index as it was.
 IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& writer = {});
 
-// Stores a material received from the server or an import: with `replace`
-// and an entry of the same MaterialId, that entry's file name is kept and the
-// entry is replaced by the received values; otherwise a new entry gets the
-// type code, the period's first day as "yyyymmdd" and the next sequence
-// number. `writer` writes the material (atomically) before the index is saved.
-// Returns the file name.
-std::string storeReceivedEntry(const RSimpleInfo& info, bool replace, const MaterialWriter& writer);
-
-// The same for a batch of one user's materials, with the index read and
-// saved once. When a material fails, the index is saved with the materials
-// stored before it and the failure is rethrown. Returns the file names.
+// Stores a batch of one user's materials received from the server or an
+// import, reading and saving the index once. With `replace` and an entry of
+// the same MaterialId, that entry's file name is kept and the entry is
+// replaced by the received values; otherwise a new entry gets the type code,
+// the period's first day as "yyyymmdd" and the next sequence number. Each
+// `writer` writes its material (atomically) before its entry changes. When a
+// material fails, the index is saved with the materials stored before it and
+// the failure is rethrown. Returns the file names.
 struct ReceivedEntry {
   RSimpleInfo info;
   bool replace = false;
