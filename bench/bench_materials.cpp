@@ -12,6 +12,7 @@
 
 #include "generate.h"
 #include "ratio_reporter.h"
+#include "sample_materials.h"
 #include "store/guid.h"
 #include "store/materials.h"
 
@@ -21,41 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUser = "bench";
-
-Dictionaries completeDictionaries() {
-  Dictionaries d;
-  for (size_t i = 0; i < dictionaryInfos().size(); ++i) {
-    // Each list needs a version record; the names come from the file names.
-    const std::string name = std::string(dictionaryInfos()[i].file).substr(3);
-    RVersionRecord v{name.substr(0, name.size() - 4), "20261101.1"};
-    switch (i) {
-      case 0: d.TaxpayerBasicInfoList.version = v; break;
-      case 1: d.LevyAuthInfoList.version = v; break;
-      case 2: d.LevyAuthDetailList.version = v; break;
-      case 3: d.BankInfoList.version = v; break;
-      case 4: d.TaxItemList.version = v; break;
-      case 5: d.DerateTaxItemList.version = v; break;
-      case 6: d.ArticleItemList.version = v; break;
-      case 7: d.TaxCalculateFormulaList.version = v; break;
-      case 8: d.PubBankInfoList.version = v; break;
-      case 9: d.PubBankTypeList.version = v; break;
-      case 10: d.GbTradeList.version = v; break;
-      case 11: d.LvyCustomTermList.version = v; break;
-      case 12: d.NationSpecList.version = v; break;
-      case 13: d.TaxTypeList.version = v; break;
-      case 14: d.LevyTaxZBFMapList.version = v; break;
-      case 15: d.ManageTradeList.version = v; break;
-      case 16: d.RegisterationTypeList.version = v; break;
-      case 17: d.SocLevyTaxZBFMapList.version = v; break;
-      case 18: d.SocTaxpayerFlagList.version = v; break;
-      case 19: d.TaxpayerStatusList.version = v; break;
-      case 20: d.TaxpayerTypeList.version = v; break;
-      case 21: d.LevyTypeList.version = v; break;
-      default: d.GSTradeCodeList.version = v; break;
-    }
-  }
-  return d;
-}
 
 RSimpleInfo entryFor(const char* dataClass, const char* type) {
   RSimpleInfo i;
@@ -73,32 +39,6 @@ RSimpleInfo entryFor(const char* dataClass, const char* type) {
   i.BankAccount = "1001234509876543210";
   i.DeclareDate = "2026-12-10";
   return i;
-}
-
-MaterialContent personsContent(int persons) {
-  const MaterialLayout& layout = *materialLayout("03", "GS001");
-  MaterialContent c = emptyContent(layout);
-  Record& main = *c.tables[0].main;
-  main["CorpName"] = "上海汇通信息技术有限公司";
-  main["TaxFinal"] = "123456.78";
-  static const char* const names[] = {"王建国", "李秀英", "张伟", "刘洋", "陈静", "杨帆"};
-  for (int i = 0; i < persons; ++i) {
-    Record row(*layout.blocks[0].details[0].row);
-    row["CertifNo"] = "31010419800101" + std::to_string(1000 + i % 9000);
-    row["Name"] = names[i % 6];
-    row["Nationality"] = "156";
-    row["Trade"] = "6510";
-    row["TaxItemCode"] = "0701";
-    row["Income"] = std::to_string(8000 + i % 5000) + ".00";
-    row["RatePayMoney"] = std::to_string(3000 + i % 5000) + ".00";
-    row["TaxRate"] = "0.1";
-    row["TaxDue"] = "195.00";
-    row["TaxReduce"] = "0.00";
-    row["TaxExternal"] = "0.00";
-    row["TaxFinal"] = "195.00";
-    c.tables[0].details[0].push_back(std::move(row));
-  }
-  return c;
 }
 
 MaterialContent returnContent(int rows) {
@@ -124,14 +64,14 @@ struct Case {
 
 struct Data {
   bench::ScratchFolder folder;
-  Dictionaries dictionaries = completeDictionaries();
+  Dictionaries dictionaries = bench::versionedDictionaries();
   Case persons;
   Case ret;
   Data() {
     fs::create_directories(std::string("xml/") + kUser);
     createUserIndex(kUser);
     const bool smoke = bench::smokeRun();
-    persons = {entryFor("03", "GS001"), personsContent(smoke ? 50 : 10000), ""};
+    persons = {entryFor("03", "GS001"), bench::samplePersons(smoke ? 50 : 10000), ""};
     ret = {entryFor("01", "SB001"), returnContent(smoke ? 20 : 200), ""};
     for (Case* c : {&persons, &ret}) c->file = *saveMaterial(c->content, c->entry, dictionaries);
   }

@@ -34,12 +34,6 @@ constexpr const char* kUser = "bench";
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
-std::string monthBegin(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-01", 2020 + i / 12, 1 + i % 12);
-  return buf;
-}
-
 // ---- The reply as a SOAP-encoding server writes it ----------------------------
 
 // Writes a value tree as multiRef elements: the return element and every
@@ -172,26 +166,13 @@ struct Data {
     got.userId = kUser;
     got.success = true;
     for (int i = 0; i < count; ++i) {
-      RSimpleInfo entry = bench::sampleEntry(kUser, "01", "SB001", monthBegin(i));
+      RSimpleInfo entry = bench::sampleEntry(kUser, "01", "SB001", bench::monthBegin(i));
       texts.push_back(bench::savedText(bench::sampleReturn(rows), entry, dictionaries));
       info.dataArray.push_back(texts.back());
-      MaterialVO vo;
+      MaterialVO vo = bench::materialVOOf(entry);
       vo.flag = true;
-      vo.materialId = entry.MaterialId;
-      vo.dataClassCode = entry.DataClassCode;
-      vo.materialTypeCode = entry.MaterialTypeCode;
-      vo.materialTypeName = entry.MaterialTypeName;
       vo.fileName = "SB001" + entry.TaxTermBegin.substr(0, 4) + entry.TaxTermBegin.substr(5, 2) + "01001.xml";
-      vo.taxTermBegin = entry.TaxTermBegin;
-      vo.taxTermEnd = entry.TaxTermEnd;
-      vo.taxFinal = entry.TaxFinal;
-      vo.taxStutasCode = entry.TaxStutasCode;
-      vo.taxStutasName = entry.TaxStutasName;
       vo.userId = kUser;
-      vo.bankCode = entry.BankCode;
-      vo.bankAccount = entry.BankAccount;
-      vo.declareDate = entry.DeclareDate;
-      vo.occurTime = entry.OccurTime;
       vo.version = "1";
       vo.content = texts.back();
       got.materialVOArray.push_back(std::move(vo));

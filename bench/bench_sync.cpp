@@ -45,35 +45,9 @@ constexpr const char* kLargeUser = "large";  // the owner of the 10,000-entry in
 constexpr const char* kOldVersion = "20261101.1";
 constexpr const char* kNewVersion = "20261201.1";
 
-std::string monthBegin(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-01", 2000 + (i / 12) % 20, 1 + i % 12);
-  return buf;
-}
-
 void replaceFirst(std::string& text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   if (at != std::string::npos) text.replace(at, from.size(), to);
-}
-
-MaterialVO voOf(const RSimpleInfo& e) {
-  MaterialVO v;
-  v.materialId = e.MaterialId;
-  v.dataClassCode = e.DataClassCode;
-  v.materialTypeCode = e.MaterialTypeCode;
-  v.materialTypeName = e.MaterialTypeName;
-  v.taxTermBegin = e.TaxTermBegin;
-  v.taxTermEnd = e.TaxTermEnd;
-  v.taxFinal = e.TaxFinal;
-  v.taxStutasCode = e.TaxStutasCode;
-  v.taxStutasName = e.TaxStutasName;
-  v.userId = e.UserId;
-  v.bankCode = e.BankCode;
-  v.bankAccount = e.BankAccount;
-  v.declareDate = e.DeclareDate;
-  v.occurTime = e.OccurTime;
-  v.version = e.Version;
-  return v;
 }
 
 MaterialVO withoutContent(MaterialVO v) {
@@ -124,9 +98,9 @@ struct SyncData {
       }
       const bool persons = i % 2 == 1;
       RSimpleInfo e = bench::sampleEntry(maker, persons ? kClassPersonalTax : kClassReturns,
-                                         persons ? "GS001" : "SB001", monthBegin(i / 2));
+                                         persons ? "GS001" : "SB001", bench::monthBegin(i / 2));
       e.UserId = kUser;
-      MaterialVO v = voOf(e);
+      MaterialVO v = bench::materialVOOf(e);
       RSimpleInfo made = e;
       made.UserId = maker;
       v.content = bench::savedText(persons ? bench::samplePersons(30 + i % 40)
@@ -193,7 +167,7 @@ struct IndexData {
     int i = 0;
     for (const char* cls : {kClassReturns, kClassStatements, kClassPersonalTax, kClassInsurance})
       for (const RSimpleInfo& e : searchIndex(kLargeUser, cls, "", "", "", "")) {
-        MaterialVO v = voOf(e);
+        MaterialVO v = bench::materialVOOf(e);
         switch (i++ % 6) {
           case 0: case 1: break;
           case 2: case 3: v.version = "2"; break;

@@ -1,6 +1,7 @@
 #include "sample_materials.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 #include "base/dates.h"
@@ -53,6 +54,33 @@ RSimpleInfo sampleEntry(const std::string& userId, const char* dataClass, const 
   i.DeclareDate = isoText(declare);
   i.OccurTime = i.DeclareDate;
   return i;
+}
+
+std::string monthBegin(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-01", 2000 + (i / 12) % 20, 1 + i % 12);
+  return buf;
+}
+
+MaterialVO materialVOOf(const RSimpleInfo& e) {
+  MaterialVO v;
+  v.materialId = e.MaterialId;
+  v.dataClassCode = e.DataClassCode;
+  v.materialTypeCode = e.MaterialTypeCode;
+  v.materialTypeName = e.MaterialTypeName;
+  v.fileName = e.FileName;
+  v.taxTermBegin = e.TaxTermBegin;
+  v.taxTermEnd = e.TaxTermEnd;
+  v.taxFinal = e.TaxFinal;
+  v.taxStutasCode = e.TaxStutasCode;
+  v.taxStutasName = e.TaxStutasName;
+  v.userId = e.UserId;
+  v.bankCode = e.BankCode;
+  v.bankAccount = e.BankAccount;
+  v.declareDate = e.DeclareDate;
+  v.occurTime = e.OccurTime;
+  v.version = e.Version;
+  return v;
 }
 
 MaterialContent sampleReturn(int rows) {

@@ -4,6 +4,7 @@
 // read back as the text of a message.
 #include <string>
 
+#include "server/remotable.h"
 #include "store/dictionaries.h"
 #include "store/doc_index.h"
 #include "store/materials.h"
@@ -17,6 +18,13 @@ Dictionaries versionedDictionaries();
 // period starting on `termBegin` ("yyyy-mm-dd").
 RSimpleInfo sampleEntry(const std::string& userId, const char* dataClass, const char* type,
                         const std::string& termBegin);
+
+// The first day of the i-th month of a run of months ("yyyy-mm-01"), for
+// periods that differ from one material to the next.
+std::string monthBegin(int i);
+
+// The index fields of an entry as the server describes a material.
+MaterialVO materialVOOf(const RSimpleInfo& entry);
 
 // A business tax return (SB001) with `rows` rows in each detail table, or a
 // personal income tax list (GS001) of `persons` persons; Chinese where the
