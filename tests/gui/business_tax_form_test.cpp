@@ -22,8 +22,7 @@ using quill::testing::RecordingOperator;
 
 namespace {
 
-struct Fixture {
-  Fixture() : session(testing::sampleTaxpayer()) {}
+struct Fixture : testing::SampleWindowWorld {
   ReturnForm* open() {
     auto* form = new TBusinessTaxForm(context);
     form->setMaterialId("{0B0F6E8C-4D2A-4C55-9E10-3A6A2B7C1D01}");
@@ -31,11 +30,6 @@ struct Fixture {
     (void)QTest::qWaitForWindowExposed(form);
     return form;
   }
-  testing::ProgramFolder folder;
-  Session session;
-  RecordingOperator op;
-  FixedClock clock{Date{2026, 12, 11}};
-  FormContext context{session, op, clock};
 };
 
 QModelIndex cell(ReturnForm* form, int grid, int row, int column) {

@@ -19,24 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Fixture {
-  Fixture() : session(testing::sampleTaxpayer()) {}
+struct Fixture : testing::SampleWindowWorld {
   std::string saveReturn(const char* id, const char* income) {
-    GridData tax(businessTaxGrid()), withheld(businessWithholdingGrid());
-    const RArticleItem* scope = testing::sampleScope(session.dictionaries, "0.05");
-    tax.setCell(0, business_tax::kTaxItem, scope->TaxItemCode);
-    tax.setCell(0, business_tax::kScope, scope->ArticleItemCode);
-    tax.setCell(0, business_tax::kIncome, income);
-    tax.recalculate(0, {session.dictionaries, "SB001"});
-    ReturnInput input{id, defaultPeriod(HeaderKind::Monthly, clock.today()),
-                      defaultHeaderValues(session), declarationCells(), {&tax, &withheld}};
-    return quill::saveReturn(businessTaxDefinition(), input, session, clock.today());
+    return testing::saveSampleReturn(*this, id, income);
   }
-  testing::ProgramFolder folder;
-  Session session;
-  RecordingOperator op;
-  FixedClock clock{Date{2026, 12, 11}};
-  FormContext context{session, op, clock};
 };
 
 void tick(Grid* grid, int row) { grid->gridModel()->setChecked(row, true); }

@@ -45,31 +45,14 @@ struct Server {
   }
 };
 
-struct Fixture {
-  Fixture() : session(testing::sampleTaxpayer()) { session.Version = "1.0"; }
+struct Fixture : testing::SampleWindowWorld {
+  Fixture() { session.Version = "1.0"; }
   // Saves a business tax return with one row and returns its id.
   std::string saveReturn(const char* income) {
-    GridData tax(businessTaxGrid()), withheld(businessWithholdingGrid());
-    const RArticleItem* scope = testing::sampleScope(session.dictionaries, "0.05");
-    tax.setCell(0, business_tax::kTaxItem, scope->TaxItemCode);
-    tax.setCell(0, business_tax::kScope, scope->ArticleItemCode);
-    tax.setCell(0, business_tax::kIncome, income);
-    tax.recalculate(0, {session.dictionaries, "SB001"});
-    ReturnInput input{newId(), defaultPeriod(HeaderKind::Monthly, clock.today()),
-                      defaultHeaderValues(session), declarationCells(), {&tax, &withheld}};
-    saveReturn_(input);
-    return input.materialId;
+    const std::string id = "{00000000-0000-4000-8000-00000000000" + std::to_string(++ids) + "}";
+    testing::saveSampleReturn(*this, id, income);
+    return id;
   }
-  std::string newId() { return "{00000000-0000-4000-8000-00000000000" + std::to_string(++ids) + "}"; }
-  void saveReturn_(const ReturnInput& input) {
-    quill::saveReturn(businessTaxDefinition(), input, session, clock.today());
-  }
-
-  testing::ProgramFolder folder;
-  Session session;
-  RecordingOperator op;
-  FixedClock clock{Date{2026, 12, 11}};
-  FormContext context{session, op, clock};
   Server server;
   int ids = 0;
 };

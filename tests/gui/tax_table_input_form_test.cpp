@@ -23,8 +23,7 @@ using quill::testing::RecordingOperator;
 
 namespace {
 
-struct Fixture {
-  Fixture() : session(testing::sampleTaxpayer()) {}
+struct Fixture : testing::SampleWindowWorld {
   TTaxTableInputForm* open() {
     auto* form = new TTaxTableInputForm(context);
     form->setModalRunner([this](QDialog* d) { run(d); });
@@ -49,11 +48,6 @@ struct Fixture {
     }
   }
 
-  testing::ProgramFolder folder;
-  Session session;
-  RecordingOperator op;
-  FixedClock clock{Date{2026, 12, 11}};
-  FormContext context{session, op, clock};
   int chooserIndex = 0;
   std::function<void(ReturnForm*)> onReturn;
   QStringList opened;

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "app/session.h"
+#include "returns/business_tax.h"
 #include "store/dictionaries.h"
 #include "store/doc_index.h"
 #include "support/program_folder.h"
+#include "support/recording_operator.h"
+#include "ui/working_form.h"
 
 namespace quill::testing {
 
@@ -40,6 +43,31 @@ inline const RArticleItem* sampleScope(const Dictionaries& d, const std::string&
     if (a.ArticleItemCode.starts_with("03") && a.TaxRate == rate && a.CalculateType == "1")
       return &a;
   return nullptr;
+}
+
+// A window test's world: a program folder holding the sample taxpayer, a
+// recording operator, a clock fixed on 2026-12-11 and the form context over them.
+struct SampleWindowWorld {
+  ProgramFolder folder;  // first: the taxpayer is registered in it
+  Session session = sampleTaxpayer();
+  RecordingOperator op;
+  FixedClock clock{Date{2026, 12, 11}};
+  FormContext context{session, op, clock};
+};
+
+// Saves a business tax return of one row at the sample's 5 percent scope, as
+// the return window would, with today's period; returns its file name.
+inline std::string saveSampleReturn(const SampleWindowWorld& w, const std::string& materialId,
+                                    const char* income) {
+  GridData tax(businessTaxGrid()), withheld(businessWithholdingGrid());
+  const RArticleItem* scope = sampleScope(w.session.dictionaries, "0.05");
+  tax.setCell(0, business_tax::kTaxItem, scope->TaxItemCode);
+  tax.setCell(0, business_tax::kScope, scope->ArticleItemCode);
+  tax.setCell(0, business_tax::kIncome, income);
+  tax.recalculate(0, {w.session.dictionaries, "SB001"});
+  const ReturnInput input{materialId, defaultPeriod(HeaderKind::Monthly, w.clock.today()),
+                          defaultHeaderValues(w.session), declarationCells(), {&tax, &withheld}};
+  return saveReturn(businessTaxDefinition(), input, w.session, w.clock.today());
 }
 
 }  // namespace quill::testing
