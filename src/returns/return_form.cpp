@@ -307,4 +307,12 @@ ReturnForm* createReturnForm(int kind, const FormContext& context, QWidget* pare
   }
 }
 
+ReturnForm* createReturnFormOrSay(int kind, const FormContext& context, QWidget* parent) {
+  ReturnForm* form = createReturnForm(kind, context, parent);
+  if (!form)
+    context.op.messageBox("该申报表暂未开放录入，请选择其他申报表！", kCaptionSystem,
+                          kIconInformation);
+  return form;
+}
+
 }  // namespace quill

@@ -65,5 +65,7 @@ class ReturnForm : public QDialog {
 // The form of a return kind (the kind numbers of the chooser), or nullptr for
 // a kind whose form does not exist yet.
 ReturnForm* createReturnForm(int kind, const FormContext& context, QWidget* parent = nullptr);
+// The same, telling the operator when the kind has no form yet.
+ReturnForm* createReturnFormOrSay(int kind, const FormContext& context, QWidget* parent = nullptr);
 
 }  // namespace quill

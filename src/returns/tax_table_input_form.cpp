@@ -129,7 +129,9 @@ void TTaxTableInputForm::enteredLinkClicked(const QString& href, int row, int co
   const int index = row - 1;  // below the heading row
   if (index < 0 || index >= static_cast<int>(enteredRows_.size())) return;
   if (column == kName)
-    guarded(context().op, [&] { reopen(enteredRows_[static_cast<size_t>(index)], href.toStdString()); });
+    guarded(context().op, [&] {
+      openStored(enteredRows_[static_cast<size_t>(index)], href.toStdString(), false);
+    });
   else if (column == kActionOrDate)
     remove(index, href.toStdString());
 }
@@ -137,53 +139,29 @@ void TTaxTableInputForm::enteredLinkClicked(const QString& href, int row, int co
 void TTaxTableInputForm::declaredLinkClicked(const QString& href, int row, int column) {
   const int index = row - 1;
   if (index < 0 || index >= static_cast<int>(declaredRows_.size()) || column != kName) return;
-  guarded(context().op, [&] { view(declaredRows_[static_cast<size_t>(index)], href.toStdString()); });
+  guarded(context().op, [&] {
+    openStored(declaredRows_[static_cast<size_t>(index)], href.toStdString(), true);
+  });
 }
 
-namespace {
-
-// A form of the material's kind, or a message when it has none yet.
-ReturnForm* formFor(const FormContext& context, const std::string& typeCode, bool viewing) {
+// Opens a stored return in its form, editable (reopen) or in view mode; a
+// failure while reading reaches the error report and no form opens.
+void TTaxTableInputForm::openStored(const ListRow& row, const std::string& fileName,
+                                    bool viewing) {
+  const std::string& typeCode = row[kTypeCode];
   const int kind = materialTypeNumber(typeCode);
-  if (!(viewing ? viewableKind(kind) : reopenableKind(kind))) return nullptr;
-  ReturnForm* form = createReturnForm(kind, context);
-  if (!form)
-    context.op.messageBox("该申报表暂未开放录入，请选择其他申报表！", kCaptionSystem,
-                          kIconInformation);
-  return form;
-}
-
-}  // namespace
-
-// A failure while reading reaches the error report and no form opens.
-void TTaxTableInputForm::reopen(const ListRow& row, const std::string& fileName) {
-  const std::string typeCode = row[kTypeCode];
-  const std::string materialId = row[kMaterialId];
+  if (!(viewing ? viewableKind(kind) : reopenableKind(kind))) return;
   const auto content = readMaterial(fileName, session().UserID, "01", typeCode);
   if (!content) return;
-  QPointer<ReturnForm> form = formFor(context(), typeCode, false);
+  QPointer<ReturnForm> form = createReturnFormOrSay(kind, context(), this);
   if (!form) return;
-  form->setParent(this, form->windowFlags());
-  form->setMaterialId(materialId);
+  if (!viewing) form->setMaterialId(row[kMaterialId]);
   form->setFileName(fileName);
   form->initContent(*content);
+  if (viewing) form->setViewMode();
   runner_(form);
   if (form) form->close();
-  rebuild();
-}
-
-void TTaxTableInputForm::view(const ListRow& row, const std::string& fileName) {
-  const std::string typeCode = row[kTypeCode];
-  const auto content = readMaterial(fileName, session().UserID, "01", typeCode);
-  if (!content) return;
-  QPointer<ReturnForm> form = formFor(context(), typeCode, true);
-  if (!form) return;
-  form->setParent(this, form->windowFlags());
-  form->setFileName(fileName);
-  form->initContent(*content);
-  form->setViewMode();
-  runner_(form);
-  if (form) form->close();
+  if (!viewing) rebuild();
 }
 
 void TTaxTableInputForm::remove(int index, const std::string& typeCode) {

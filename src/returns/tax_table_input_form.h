@@ -31,8 +31,7 @@ class TTaxTableInputForm : public WorkingForm {
 
  private:
   void fill(Grid* grid, const std::vector<ListRow>& rows);
-  void reopen(const ListRow& row, const std::string& fileName);
-  void view(const ListRow& row, const std::string& fileName);
+  void openStored(const ListRow& row, const std::string& fileName, bool viewing);
   void remove(int index, const std::string& typeCode);
 
   MonthPickers month_;

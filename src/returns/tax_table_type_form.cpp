@@ -60,12 +60,8 @@ TtaxTableTypeForm::TtaxTableTypeForm(const FormContext& context, QWidget* parent
 void TtaxTableTypeForm::confirm() {
   guarded(context_.op, [&] {
     const int kind = list_->currentData().toInt();
-    QPointer<ReturnForm> form = createReturnForm(kind, context_, this);
-    if (!form) {
-      context_.op.messageBox("该申报表暂未开放录入，请选择其他申报表！", kCaptionSystem,
-                             kIconInformation);
-      return;
-    }
+    QPointer<ReturnForm> form = createReturnFormOrSay(kind, context_, this);
+    if (!form) return;
     form->setMaterialId(newMaterialId());
     runner_(form);
     if (form) form->close();
