@@ -10,7 +10,7 @@
 #include "generate.h"
 #include "ratio_reporter.h"
 #include "return_fixture.h"
-#include "returns/business_tax_form.h"
+#include "returns/return_forms.h"
 #include "ui/edit_grid.h"
 
 using namespace quill;
@@ -52,14 +52,13 @@ void BM_OpenReturnForm200(benchmark::State& state) {
 
 void BM_RecalcRowAlone(benchmark::State& state) {
   const Dictionaries d = bench::businessRates();
-  GridDefinition rowOnly = businessTaxGrid();
-  rowOnly.finalColumn = -1;
-  GridData grid(rowOnly);
+  GridData grid(businessTaxGrid());
   bench::fillTaxGrid(grid, 500, d);
   int i = 0;
   for (auto _ : state) {
     grid.setCell(250, kIncome, std::to_string(2000 + (i++ & 1023)));
-    grid.recalculate(250, {d, "SB001"});
+    RowRef row(grid, 250);
+    grid.definition().recalc(row, {d, "SB001"});
   }
 }
 

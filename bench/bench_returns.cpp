@@ -19,15 +19,14 @@ void fill(GridData& grid, int rows, const Dictionaries& d) { bench::fillTaxGrid(
 
 void BM_RecalcRowAlone(benchmark::State& state) {
   const Dictionaries d = rates();
-  // The same grid without its footer refresh.
-  GridDefinition rowOnly = businessTaxGrid();
-  rowOnly.finalColumn = -1;
-  GridData grid(rowOnly);
+  // The row's own recalculation, without the footer.
+  GridData grid(businessTaxGrid());
   fill(grid, 500, d);
   int i = 0;
   for (auto _ : state) {
     grid.setCell(250, kIncome, std::to_string(2000 + (i++ & 1023)));
-    grid.recalculate(250, {d, "SB001"});
+    RowRef row(grid, 250);
+    grid.definition().recalc(row, {d, "SB001"});
   }
 }
 

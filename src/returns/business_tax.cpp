@@ -8,22 +8,6 @@ using namespace business_tax;
 
 namespace {
 
-// The rate of a scope for an amount; empty when the dictionaries give none.
-// A scope whose bands divide by the divisor gets no rate here: this return
-// passes no divisor.
-std::string rateOf(const RecalcContext& ctx, const std::string& scope, const std::string& amount) {
-  try {
-    return getTaxRate(ctx.dictionaries, scope, amount, "0").value_or("");
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-void zeroIfBlank(RowRef& r, std::initializer_list<int> columns) {
-  for (int c : columns)
-    if (r.blank(c)) r.set(c, "0.00");
-}
-
 void recalcTax(RowRef& r, const RecalcContext& ctx) {
   if (r.isNumber(kIncome) && r.blank(kIncomeDeduction)) r.set(kIncomeDeduction, "0.00");
   if (r.isNumber(kIncome) && r.isNumber(kIncomeDeduction)) {
@@ -31,7 +15,7 @@ void recalcTax(RowRef& r, const RecalcContext& ctx) {
     zeroIfBlank(r, {kExemptIncome, kExemptDeduction, kCredit});
   }
   if (!r.blank(kScope) && r.isNumber(kTurnover))
-    r.set(kRate, rateOf(ctx, r.text(kScope), r.text(kTurnover)));
+    setRate(r, kRate, rateFor(ctx, r.text(kScope), r.text(kTurnover)), {kTaxDue, kExemptTax, kPayable});
   if (r.isNumber(kExemptIncome) && r.isNumber(kExemptDeduction))
     setAmount(r, kExemptTurnover, numberAt(r, kExemptIncome) - numberAt(r, kExemptDeduction));
   if (r.isNumber(kTurnover) && r.isNumber(kRate))
@@ -44,7 +28,7 @@ void recalcTax(RowRef& r, const RecalcContext& ctx) {
 
 void recalcWithholding(RowRef& r, const RecalcContext& ctx) {
   if (!r.blank(kWScope) && r.isNumber(kWTurnover))
-    r.set(kWRate, rateOf(ctx, r.text(kWScope), r.text(kWTurnover)));
+    setRate(r, kWRate, rateFor(ctx, r.text(kWScope), r.text(kWTurnover)), {kWTax, kWRemit});
   if (r.isNumber(kWTurnover) && r.isNumber(kWRate)) {
     setAmount(r, kWTax, numberAt(r, kWTurnover) * numberAt(r, kWRate) / 100);
     zeroIfBlank(r, {kWExemptTax, kWCredit});
@@ -53,49 +37,41 @@ void recalcWithholding(RowRef& r, const RecalcContext& ctx) {
     setAmount(r, kWRemit, numberAt(r, kWTax) - numberAt(r, kWExemptTax) - numberAt(r, kWCredit));
 }
 
-ColumnDefinition column(std::string heading, int width, CellKind kind, bool amount, FooterKind footer,
-                  bool centred, PickSource pick = PickSource::None, int key = -1) {
-  ColumnDefinition c;
-  c.heading = std::move(heading);
-  c.width = width;
-  c.kind = kind;
-  c.editable = kind != CellKind::Calc;
-  c.amount = amount;
-  c.footer = footer;
-  c.footerCentred = centred;
-  c.pick = pick;
-  c.pickKeyColumn = key;
-  return c;
-}
+using K = CellKind;
+using F = FooterKind;
 
 }  // namespace
 
 const GridDefinition& businessTaxGrid() {
   static const GridDefinition def = [] {
-    using K = CellKind;
-    using F = FooterKind;
     GridDefinition g;
     g.name = "taxGrid";
-    g.columns = {
-        column("适用税目", 100, K::Pick, false, F::Total, true, PickSource::TaxItems),
-        column("征税范围(选填代码)", 100, K::Pick, false, F::Dash, true, PickSource::Scopes, kTaxItem),
-        column("应税收入", 80, K::Entry, true, F::Dash, true),
-        column("应税收入减除额", 80, K::Entry, true, F::Dash, true),
-        column("应税营业额", 80, K::Calc, true, F::Sum, false),
-        column("免税收入", 80, K::Entry, true, F::Dash, true),
-        column("免税收入减除额", 80, K::Entry, true, F::Dash, true),
-        column("免税营业额", 95, K::Calc, true, F::Sum, false),
-        column("税率(%)", 44, K::Calc, true, F::Dash, true),
-        column("应纳税额", 80, K::Calc, true, F::Sum, false),
-        column("免税税额", 79, K::Calc, true, F::Sum, false),
-        column("抵扣额", 89, K::Entry, true, F::Sum, true),
-        column("应缴税额", 77, K::Calc, true, F::Sum, false),
-        column("减免税依据", 67, K::Pick, false, F::Dash, true, PickSource::ReliefItems),
-    };
-    g.columns[kRate].rate = true;
+    g.columns = columnTable(g.name, kTaxColumns, {
+        {.id = kTaxItem, .heading = "适用税目", .width = 100, .kind = K::Pick,
+         .footer = F::Total, .footerCentred = true, .pick = picks::taxItems},
+        {.id = kScope, .heading = "征税范围(选填代码)", .width = 100, .kind = K::Pick,
+         .footerCentred = true, .pick = picks::scopes, .pickKey = kTaxItem},
+        {.id = kIncome, .heading = "应税收入", .amount = true, .footerCentred = true},
+        {.id = kIncomeDeduction, .heading = "应税收入减除额", .amount = true, .footerCentred = true},
+        {.id = kTurnover, .heading = "应税营业额", .kind = K::Calc, .amount = true, .footer = F::Sum},
+        {.id = kExemptIncome, .heading = "免税收入", .amount = true, .footerCentred = true},
+        {.id = kExemptDeduction, .heading = "免税收入减除额", .amount = true, .footerCentred = true},
+        {.id = kExemptTurnover, .heading = "免税营业额", .width = 95, .kind = K::Calc,
+         .amount = true, .footer = F::Sum},
+        {.id = kRate, .heading = "税率(%)", .width = 44, .kind = K::Calc, .amount = true,
+         .rate = true, .footerCentred = true},
+        {.id = kTaxDue, .heading = "应纳税额", .kind = K::Calc, .amount = true, .footer = F::Sum},
+        {.id = kExemptTax, .heading = "免税税额", .width = 79, .kind = K::Calc, .amount = true,
+         .footer = F::Sum},
+        {.id = kCredit, .heading = "抵扣额", .width = 89, .amount = true, .footer = F::Sum,
+         .footerCentred = true},
+        {.id = kPayable, .heading = "应缴税额", .width = 77, .kind = K::Calc, .amount = true,
+         .footer = F::Sum},
+        {.id = kRelief, .heading = "减免税依据", .width = 67, .kind = K::Pick, .footerCentred = true,
+         .pick = picks::reliefItems},
+    });
     g.record = &recordLayout("RSB001Detail_1");
     g.recalc = recalcTax;
-    g.finalColumn = kPayable;
     using namespace rules;
     g.rules = {
         notBlank(kTaxItem, "行适用税目不能为空！"),
@@ -123,29 +99,33 @@ const GridDefinition& businessTaxGrid() {
 
 const GridDefinition& businessWithholdingGrid() {
   static const GridDefinition def = [] {
-    using K = CellKind;
-    using F = FooterKind;
     GridDefinition g;
     g.name = "withholdingGrid";
-    g.columns = {
-        column("被代扣代缴纳税人代码", 102, K::Entry, false, F::Total, true),
-        column("被代扣代缴纳税人名称", 140, K::Entry, false, F::Dash, true),
-        column("适用税目", 100, K::Pick, false, F::Dash, true, PickSource::TaxItems),
-        column("征税范围", 100, K::Pick, false, F::Dash, true, PickSource::Scopes, kWTaxItem),
-        column("应扣缴营业额", 100, K::Entry, true, F::Dash, true),
-        column("税率(%)", 47, K::Calc, true, F::Dash, true),
-        column("应扣缴税额", 88, K::Calc, true, F::Sum, false),
-        column("免税税额", 88, K::Entry, true, F::Sum, false),
-        column("抵扣额", 88, K::Entry, true, F::Sum, false),
-        column("应解缴税额", 90, K::Calc, true, F::Sum, false),
-        column("减免税依据", 90, K::Pick, false, F::Dash, true, PickSource::ReliefItems),
-    };
-    g.columns[kWRate].rate = true;
+    g.columns = columnTable(g.name, kWithholdingColumns, {
+        {.id = kWithheldCode, .heading = "被代扣代缴纳税人代码", .width = 102, .footer = F::Total,
+         .footerCentred = true},
+        {.id = kWithheldName, .heading = "被代扣代缴纳税人名称", .width = 140, .footerCentred = true},
+        {.id = kWTaxItem, .heading = "适用税目", .width = 100, .kind = K::Pick, .footerCentred = true,
+         .pick = picks::taxItems},
+        {.id = kWScope, .heading = "征税范围", .width = 100, .kind = K::Pick, .footerCentred = true,
+         .pick = picks::scopes, .pickKey = kWTaxItem},
+        {.id = kWTurnover, .heading = "应扣缴营业额", .width = 100, .amount = true,
+         .footerCentred = true},
+        {.id = kWRate, .heading = "税率(%)", .width = 47, .kind = K::Calc, .amount = true,
+         .rate = true, .footerCentred = true},
+        {.id = kWTax, .heading = "应扣缴税额", .width = 88, .kind = K::Calc, .amount = true,
+         .footer = F::Sum},
+        {.id = kWExemptTax, .heading = "免税税额", .width = 88, .amount = true, .footer = F::Sum},
+        {.id = kWCredit, .heading = "抵扣额", .width = 88, .amount = true, .footer = F::Sum},
+        {.id = kWRemit, .heading = "应解缴税额", .width = 90, .kind = K::Calc, .amount = true,
+         .footer = F::Sum},
+        {.id = kWRelief, .heading = "减免税依据", .width = 90, .kind = K::Pick, .footerCentred = true,
+         .pick = picks::reliefItems},
+    });
     g.maxCellLength = 30;
     g.rowPrefix = "代扣代缴情况第";
     g.record = &recordLayout("RSB001Detail_2");
     g.recalc = recalcWithholding;
-    g.finalColumn = kWRemit;
     using namespace rules;
     RowRule relief = requiredWhenNonZero(kWExemptTax, kWRelief, "行免税税额不为零，减免税依据不能为空！");
     relief.prefix = "第";
@@ -172,9 +152,7 @@ const GridDefinition& businessWithholdingGrid() {
 const ReturnDefinition& businessTaxDefinition() {
   static const ReturnDefinition def = [] {
     ReturnDefinition s;
-    s.kind = 1;
     s.typeCode = "SB001";
-    s.caption = "营业税纳税（解缴）申报表";
     s.header = HeaderKind::Monthly;
     s.periodEditable = true;
     s.grids = {&businessTaxGrid(), &businessWithholdingGrid()};

@@ -1,33 +1,28 @@
 #include "returns/declaration_lists.h"
 
+#include <string_view>
+
 #include "store/material_types.h"
 
 namespace quill {
 
 const std::vector<ChooserKind>& chooserKinds() {
-  static const std::vector<ChooserKind> kinds = {
-      {1, "营业税纳税(解缴)申报表"},
-      {2, "资源税纳税申报表"},
-      {3, "城市维护建设税、教育费附加申报表"},
-      {4, "印花税纳税申报表"},
-      {5, "企业所得税纳税预缴申报表"},
-      {7, "个人所得税扣缴义务人报告表（汇总）"},
-      {8, "水利建设帮困基金文化事业建设费缴费申报表"},
-      {9, "房产税纳税申报表"},
-      {11, "城镇土地使用税纳税申报表"},
-      {13, "城市房地产税纳税申报表"},
-      {16, "企业所得税年度纳税申报表"},
-      {27, "车船使用牌照税纳税申报表"},
-  };
+  static const std::vector<ChooserKind> kinds = [] {
+    std::vector<ChooserKind> out;
+    for (int n : chooserTypeNumbers()) out.push_back({n, findMaterialType(materialTypeCode(n))->chooserName});
+    return out;
+  }();
   return kinds;
 }
 
 bool reopenableKind(int kind) {
-  return (kind >= 1 && kind <= 9) || kind == 11 || kind == 13 || kind == 16 || kind == 27;
+  const MaterialTypeInfo* t = findMaterialType(materialTypeCode(kind));
+  return t && std::string_view(t->dataClass) == "01" && t->reopens;
 }
 
 bool viewableKind(int kind) {
-  return (kind >= 1 && kind <= 11) || kind == 13 || kind == 14 || kind == 16 || kind == 27;
+  const MaterialTypeInfo* t = findMaterialType(materialTypeCode(kind));
+  return t && std::string_view(t->dataClass) == "01" && t->views;
 }
 
 namespace {
@@ -130,6 +125,25 @@ InfoList uploadEntries(const std::vector<ListRow>& rows, const std::vector<bool>
     out.push_back(std::move(info));
   }
   return out;
+}
+
+std::optional<ListedReturn> openListedReturn(const ListRow& row, const std::string& fileName,
+                                             const std::string& userId, bool viewing) {
+  const std::string& typeCode = row[input_list::kTypeCode];
+  const int kind = materialTypeNumber(typeCode);
+  if (!(viewing ? viewableKind(kind) : reopenableKind(kind))) return std::nullopt;
+  auto content = readMaterial(fileName, userId, kClassReturns, typeCode);
+  if (!content) return std::nullopt;
+  return ListedReturn{typeCode, row[input_list::kMaterialId], fileName, std::move(*content)};
+}
+
+void deleteListedReturn(const ListRow& row, const std::string& typeCode, const std::string& userId) {
+  RSimpleInfo info;
+  info.MaterialId = row[input_list::kMaterialId];
+  info.DataClassCode = kClassReturns;
+  info.MaterialTypeCode = typeCode;
+  info.UserId = userId;
+  deleteMaterial(info);
 }
 
 int listGridHeight(int rows, int rowHeight) { return rows > 5 ? 130 : rows * rowHeight + 4; }

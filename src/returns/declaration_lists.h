@@ -3,11 +3,13 @@
 // kinds the chooser offers, which kinds open from which list, the rows of the
 // input list and of the online declaration list, and their link cells.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/dates.h"
 #include "store/doc_index.h"
+#include "store/materials.h"
 
 namespace quill {
 
@@ -45,6 +47,22 @@ InputListRows inputListRows(const Date& today, const std::string& userId);
 std::vector<ListRow> declareListRows(const Date& today, const std::string& userId);
 // The upload entries of the ticked rows, in row order.
 InfoList uploadEntries(const std::vector<ListRow>& rows, const std::vector<bool>& ticked);
+
+// A stored return opened from a list row: its type, identity and content.
+struct ListedReturn {
+  std::string typeCode;
+  std::string materialId;
+  std::string fileName;
+  MaterialContent content;
+};
+// Reads the return of an input-list row (entered or declared grid) for its
+// form; nullopt when its kind does not open from that list (reopening needs a
+// reopenable kind, viewing a viewable one). Throws quill::Error naming the
+// file when it cannot be read.
+std::optional<ListedReturn> openListedReturn(const ListRow& row, const std::string& fileName,
+                                             const std::string& userId, bool viewing);
+// Deletes the entered return of an input-list row (its file and index entry).
+void deleteListedReturn(const ListRow& row, const std::string& typeCode, const std::string& userId);
 
 // Height of a list grid of `rows` rows (heading and footer included).
 int listGridHeight(int rows, int rowHeight);

@@ -1,5 +1,6 @@
 #include "returns/grid_table.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/decimal.h"
@@ -47,8 +48,59 @@ bool RowRef::isNumber(int column) const { return isAmount(text(column)); }
 
 mpq_class numberAt(const RowRef& row, int column) { return parseNumber(row.text(column)); }
 
+namespace {
+bool contains(const std::vector<int>& v, int x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+}  // namespace
+
+// ---- Definitions --------------------------------------------------------------
+
+bool GridDefinition::hasFooter() const {
+  if (isSheet()) return false;
+  for (const ColumnDefinition& c : columns)
+    if (c.footer != FooterKind::Empty) return true;
+  return false;
+}
+
+int GridDefinition::lineRow(int number) const {
+  for (size_t r = 0; r < lines.size(); ++r)
+    if (lines[r].number == number) return static_cast<int>(r);
+  return -1;
+}
+
+std::vector<ColumnDefinition> columnTable(const std::string& grid, int count,
+                                          std::vector<ColumnDefinition> columns) {
+  if (static_cast<int>(columns.size()) != count)
+    throw Error("表格 " + grid + " 的列表不完整");
+  for (int c = 0; c < count; ++c)
+    if (columns[static_cast<size_t>(c)].id != c)
+      throw Error("表格 " + grid + " 的第" + std::to_string(c) + "列不在其位置");
+  return columns;
+}
+
 void setAmount(RowRef& row, int column, const mpq_class& value) {
   row.set(column, fixedText(value, 2));
+}
+
+void zeroIfBlank(RowRef& row, std::initializer_list<int> columns) {
+  for (int c : columns)
+    if (row.blank(c)) row.set(c, "0.00");
+}
+
+std::string rateFor(const RecalcContext& context, const std::string& item,
+                    const std::string& amount, const std::string& divisor) {
+  try {
+    return getTaxRate(context.dictionaries, item, amount, divisor).value_or("");
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void setRate(RowRef& row, int column, std::string rate, std::initializer_list<int> computedFromIt) {
+  if (rate.empty())
+    for (int c : computedFromIt) row.set(c, "");
+  row.set(column, std::move(rate));
 }
 
 // ---- Grid data ----------------------------------------------------------------
@@ -59,7 +111,15 @@ struct GridData::Sums {
 
 GridData::GridData(const GridDefinition& def) : def_(&def), sums_(std::make_unique<Sums>()) {
   sums_->total.resize(def.columns.size());
-  setRowCount(def.initialRows);
+  if (def.isSheet()) {
+    // A sheet's lines, with their fixed texts.
+    rows_.assign(def.lines.size(), std::vector<std::string>(def.columns.size()));
+    for (size_t r = 0; r < def.lines.size(); ++r)
+      for (size_t c = 0; c < def.lines[r].texts.size() && c < def.columns.size(); ++c)
+        rows_[r][c] = def.lines[r].texts[c];
+  } else {
+    setRowCount(def.initialRows);
+  }
   refreshFooter();
 }
 
@@ -85,28 +145,115 @@ void GridData::setCell(int row, int column, std::string text) {
   cell = std::move(text);
 }
 
+bool GridData::editable(int row, int column) const {
+  if (def_->isSheet()) {
+    const LineDefinition& line = def_->lines.at(static_cast<size_t>(row));
+    return contains(line.entered, column) || (line.pick && line.pickColumn == column);
+  }
+  const CellKind kind = def_->columns.at(static_cast<size_t>(column)).kind;
+  return kind == CellKind::Pick || kind == CellKind::Entry;
+}
+
+bool GridData::amountCell(int row, int column) const {
+  if (def_->isSheet()) {
+    const LineDefinition& line = def_->lines.at(static_cast<size_t>(row));
+    if (contains(line.plain, column) || line.pickColumn == column) return false;
+    return contains(line.computed, column) || contains(line.entered, column);
+  }
+  const ColumnDefinition& col = def_->columns.at(static_cast<size_t>(column));
+  return col.amount && !col.rate;
+}
+
+PickSource GridData::pickSource(int row, int column) const {
+  if (def_->isSheet()) {
+    const LineDefinition& line = def_->lines.at(static_cast<size_t>(row));
+    return line.pickColumn == column ? line.pick : nullptr;
+  }
+  const ColumnDefinition& col = def_->columns.at(static_cast<size_t>(column));
+  return col.kind == CellKind::Pick ? col.pick : nullptr;
+}
+
+bool GridData::centred(int row, int column) const {
+  if (def_->isSheet()) return contains(def_->lines.at(static_cast<size_t>(row)).centred, column);
+  return false;
+}
+
 bool GridData::rowIsEmpty(int row) const {
-  for (const std::string& c : rows_.at(static_cast<size_t>(row)))
-    if (!trimmed(c).empty()) return false;
+  if (def_->rowIsEmpty) {
+    RowRef r(const_cast<GridData&>(*this), row);
+    return def_->rowIsEmpty(r);
+  }
+  const auto& cells = rows_.at(static_cast<size_t>(row));
+  for (size_t c = 0; c < cells.size(); ++c)
+    if (def_->columns[c].kind != CellKind::Number && !trimmed(cells[c]).empty()) return false;
   return true;
 }
 
-void GridData::appendRow() { rows_.emplace_back(def_->columns.size()); }
+void GridData::renumber(int from) {
+  for (size_t c = 0; c < def_->columns.size(); ++c)
+    if (def_->columns[c].kind == CellKind::Number)
+      for (size_t r = static_cast<size_t>(std::max(from, 0)); r < rows_.size(); ++r)
+        rows_[r][c] = std::to_string(r + 1);
+}
+
+void GridData::appendRow() {
+  if (def_->isSheet()) return;
+  rows_.emplace_back(def_->columns.size());
+  renumber(rowCount() - 1);
+}
 
 bool GridData::deleteRow(int row) {
-  if (rows_.size() <= 1 || row < 0 || row >= rowCount()) return false;
+  if (def_->isSheet() || rows_.size() <= 1 || row < 0 || row >= rowCount()) return false;
   for (size_t c = 0; c < rows_[static_cast<size_t>(row)].size(); ++c)
     account(static_cast<int>(c), rows_[static_cast<size_t>(row)][c], -1);
   rows_.erase(rows_.begin() + row);
+  renumber(row);
   refreshFooter();
   return true;
 }
 
 void GridData::setRowCount(int rows) {
+  if (def_->isSheet()) return;
   const size_t wanted = static_cast<size_t>(std::max(rows, 1));
   for (size_t r = wanted; r < rows_.size(); ++r)
     for (size_t c = 0; c < rows_[r].size(); ++c) account(static_cast<int>(c), rows_[r][c], -1);
+  const int from = rowCount();
   rows_.resize(wanted, std::vector<std::string>(def_->columns.size()));
+  renumber(from);
+}
+
+std::vector<PickEntry> GridData::pickEntries(int row, int column, const RecalcContext& context) {
+  const PickSource source = pickSource(row, column);
+  if (!source) return {};
+  RowRef r(*this, row);
+  return source({context.dictionaries, context.materialType, r,
+                 def_->columns.at(static_cast<size_t>(column))});
+}
+
+int GridData::missingDependency(int row, int column) const {
+  if (def_->isSheet()) return -1;
+  const ColumnDefinition& col = def_->columns.at(static_cast<size_t>(column));
+  if (col.dependsOn < 0) return -1;
+  return trimmed(cell(row, col.dependsOn)).empty() ? col.dependsOn : -1;
+}
+
+void GridData::edit(int row, int column, std::string text, const RecalcContext& context) {
+  setCell(row, column, std::move(text));
+  if (!def_->isSheet()) {
+    const ColumnDefinition& col = def_->columns.at(static_cast<size_t>(column));
+    const std::string& code = cell(row, column);
+    if (col.kind == CellKind::Pick && !trimmed(code).empty()) {
+      // A code picked here is also written where the column says.
+      if (col.copyTo >= 0) setCell(row, col.copyTo, code);
+      if (col.nameTo >= 0) {
+        std::string name;
+        for (const PickEntry& e : pickEntries(row, column, context))
+          if (e.code == code) name = e.name;
+        setCell(row, col.nameTo, std::move(name));
+      }
+    }
+  }
+  recalculate(row, context);
 }
 
 void GridData::recalculate(int row, const RecalcContext& context) {
@@ -114,8 +261,9 @@ void GridData::recalculate(int row, const RecalcContext& context) {
     RowRef r(*this, row);
     def_->recalc(r, context);
   }
-  const int final = def_->finalColumn;
-  if (final >= 0 && !trimmed(cell(row, final)).empty()) refreshFooter();
+  // The sums follow the cells at all times, so the footer never shows a
+  // total of cells that a recalculation has since cleared.
+  refreshFooter();
 }
 
 void GridData::refreshFooter() {
@@ -132,6 +280,9 @@ void GridData::refreshFooter() {
         break;
       case FooterKind::Sum:
         footer_[c] = fixedText(sums_->total[c], 2);
+        break;
+      case FooterKind::Label:
+        footer_[c] = def_->columns[c].footerText;
         break;
     }
   }
@@ -159,8 +310,10 @@ RowRule nonNegativeWhenNumber(int column, std::string text) {
           std::move(text), {}};
 }
 
-RowRule startsWithColumn(int scopeColumn, int itemColumn, std::string text) {
-  return {[=](const RowRef& r) { return leftChars(r.text(scopeColumn), 4) == r.text(itemColumn); },
+RowRule startsWithColumn(int scopeColumn, int itemColumn, std::string text, size_t chars) {
+  return {[=](const RowRef& r) {
+            return leftChars(r.text(scopeColumn), chars) == r.text(itemColumn);
+          },
           std::move(text), {}};
 }
 
@@ -184,9 +337,11 @@ RowRule alphanumeric(int column, size_t length, std::string text) {
 
 }  // namespace rules
 
-std::optional<std::string> validateGrids(const std::vector<const GridData*>& grids) {
+std::optional<std::string> validateGrids(const std::vector<const GridData*>& grids,
+                                         bool atLeastOneRow) {
   int declared = 0;
   for (const GridData* grid : grids) {
+    if (grid->definition().isSheet()) continue;
     // Checking never changes a cell; the row view only reads.
     GridData& data = const_cast<GridData&>(*grid);
     for (int row = 0; row < grid->rowCount(); ++row) {
@@ -199,7 +354,7 @@ std::optional<std::string> validateGrids(const std::vector<const GridData*>& gri
       ++declared;
     }
   }
-  if (declared == 0) return std::string("至少有一条申报数据！");
+  if (atLeastOneRow && declared == 0) return std::string("至少有一条申报数据！");
   return std::nullopt;
 }
 
@@ -213,17 +368,31 @@ std::string fractionToPercent(const std::string& stored) {
   return isAmount(stored) ? numberText(parseNumber(stored) * 100) : std::string();
 }
 
+namespace {
+// The record field of a column, or -1 when the column is not stored.
+int fieldOf(const GridDefinition& def, size_t column) {
+  const int f = def.columns[column].field;
+  if (f == kNotStored) return -1;
+  const int at = f == kSameField ? static_cast<int>(column) + def.recordOffset : f;
+  return at >= 0 && static_cast<size_t>(at) < def.record->size() ? at : -1;
+}
+}  // namespace
+
 Rows gridRecords(const GridData& grid) {
   const GridDefinition& def = grid.definition();
+  if (def.toRecords) return def.toRecords(grid);
   if (!def.record) throw Error("表格 " + def.name + " 没有对应的记录");
   Rows out;
   for (int row = 0; row < grid.rowCount(); ++row) {
     if (grid.rowIsEmpty(row)) continue;
     Record rec(*def.record);
-    for (size_t c = 0; c < def.columns.size() && c < def.record->fields.size(); ++c) {
+    for (size_t c = 0; c < def.columns.size(); ++c) {
+      const int f = fieldOf(def, c);
+      if (f < 0) continue;
       const std::string& text = grid.cell(row, static_cast<int>(c));
-      rec.at(c) = def.columns[c].rate ? percentToFraction(text) : text;
+      rec.at(static_cast<size_t>(f)) = def.columns[c].rate ? percentToFraction(text) : text;
     }
+    if (def.fillRecord) def.fillRecord(RowRef(const_cast<GridData&>(grid), row), rec);
     out.push_back(std::move(rec));
   }
   return out;
@@ -231,17 +400,65 @@ Rows gridRecords(const GridData& grid) {
 
 void restoreGrid(GridData& grid, const Rows& records) {
   const GridDefinition& def = grid.definition();
+  if (def.fromRecords) {
+    def.fromRecords(grid, records);
+    grid.refreshFooter();
+    return;
+  }
   if (!records.empty()) {
     grid.setRowCount(static_cast<int>(records.size()));
-    for (size_t r = 0; r < records.size(); ++r)
+    for (size_t r = 0; r < records.size(); ++r) {
       for (size_t c = 0; c < def.columns.size(); ++c) {
-        const bool stored = c < records[r].layout().fields.size();
-        const std::string value = stored ? records[r].at(c) : std::string();
+        if (def.columns[c].kind == CellKind::Number) continue;
+        const int f = def.record ? fieldOf(def, c) : -1;
+        const bool stored = f >= 0 && static_cast<size_t>(f) < records[r].layout().size();
+        const std::string value = stored ? records[r].at(static_cast<size_t>(f)) : std::string();
         grid.setCell(static_cast<int>(r), static_cast<int>(c),
                      def.columns[c].rate ? fractionToPercent(value) : value);
       }
+      if (def.restoreRecord) {
+        RowRef row(grid, static_cast<int>(r));
+        def.restoreRecord(row, records[r]);
+      }
+    }
   }
   grid.refreshFooter();
 }
+
+// ---- Pick sources -------------------------------------------------------------
+
+namespace picks {
+
+std::vector<PickEntry> taxItems(const PickRequest& q) {
+  std::vector<PickEntry> out;
+  for (const RTaxItem* t : listTaxItems(q.dictionaries, q.materialType))
+    out.push_back({t->TaxItemCode, t->TaxItemName});
+  return out;
+}
+
+std::vector<PickEntry> scopes(const PickRequest& q) {
+  std::vector<PickEntry> out;
+  const std::string& item = q.row.text(q.column.pickKey);
+  if (item.empty()) return out;
+  for (const RArticleItem* a : listArticleItems(q.dictionaries, q.materialType, item))
+    out.push_back({a->ArticleItemCode, a->ArticleItemName});
+  return out;
+}
+
+std::vector<PickEntry> reliefItems(const PickRequest& q) {
+  std::vector<PickEntry> out;
+  for (const RDerateTaxItem* t : listDerateTaxItems(q.dictionaries, q.materialType))
+    out.push_back({t->DerateTaxItemCode, t->DerateTaxItemName});
+  return out;
+}
+
+std::vector<PickEntry> articleItems(const PickRequest& q) {
+  std::vector<PickEntry> out;
+  for (const RArticleItem* a : listArticleItems(q.dictionaries, q.materialType, ""))
+    out.push_back({a->ArticleItemCode, a->ArticleItemName});
+  return out;
+}
+
+}  // namespace picks
 
 }  // namespace quill

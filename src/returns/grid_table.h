@@ -2,6 +2,13 @@
 // The grid-form engine's logic: a return form is declared by tables (its
 // grids' columns, pick sources, recalculation, validation rules and record
 // mapping) and these operations do the rest, without a window.
+//
+// Two shapes of grid are declared the same way:
+// - a free-row grid: data rows the operator adds and removes, a footer row
+//   with sums, one column table;
+// - a fixed-line sheet: labelled lines with line numbers, each line saying
+//   which of its cells are entered, computed or picked, and formulas over
+//   line numbers.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,35 +23,80 @@ namespace quill {
 
 // What a column holds and how it is edited.
 enum class CellKind {
-  Pick,   // a code chosen from a choose-only list
-  Entry,  // typed by the operator
-  Calc,   // computed, never edited
+  Pick,    // a code chosen from a choose-only list
+  Entry,   // typed by the operator
+  Calc,    // computed or copied, never edited
+  Number,  // the row number, renumbered after a row is added or deleted
 };
 
 // What the footer row shows under a column.
-enum class FooterKind { Empty, Total /* "合计" */, Dash /* "——" */, Sum };
+enum class FooterKind { Empty, Total /* "合计" */, Dash /* "——" */, Sum, Label /* footerText */ };
 
-// Where a pick list takes its codes from.
-enum class PickSource {
-  None,
-  TaxItems,     // listTaxItems of the form's material type
-  Scopes,       // listArticleItems of the material type and the row's tax item
-  ReliefItems,  // listDerateTaxItems of the material type
+// One entry of a pick list: the code shown and stored, the name for the status bar.
+struct PickEntry {
+  std::string code;
+  std::string name;
 };
 
+class RowRef;
+struct ColumnDefinition;
+
+// What a pick source may look at: the dictionaries, the form's material type,
+// the row being edited and the column's declaration.
+struct PickRequest {
+  const Dictionaries& dictionaries;
+  const std::string& materialType;
+  const RowRef& row;
+  const ColumnDefinition& column;
+};
+// A pick source: the codes a pick cell offers (after the blank entry), asked
+// for each time its list opens. A new source is a new function.
+using PickSource = std::vector<PickEntry> (*)(const PickRequest&);
+
+// A column's record field is its own position unless it says otherwise.
+inline constexpr int kSameField = -2;
+inline constexpr int kNotStored = -1;
+
 struct ColumnDefinition {
-  std::string heading;
+  int id = -1;                 // the grid's column enum value; tables are checked against it
+  std::string heading = {};    // "\n" breaks a heading into lines
   int width = 80;
   CellKind kind = CellKind::Entry;
-  bool editable = false;
-  bool amount = false;        // shown with "%.2f"
+  bool amount = false;         // shown with "%.2f"
+  bool rate = false;           // shown in percent, stored as a fraction
+  bool date = false;           // "yyyy-mm-dd", edited with a date editor
+  bool hidden = false;         // kept in the row, not shown
   FooterKind footer = FooterKind::Dash;
   bool footerCentred = false;
-  PickSource pick = PickSource::None;
-  int pickKeyColumn = -1;     // Scopes: the column holding the row's tax item
-  bool rate = false;          // shown in percent, stored as a fraction
-  bool date = false;          // "yyyy-mm-dd", edited with a date editor
-  bool hidden = false;        // kept in the row, not shown
+  std::string footerText = {}; // FooterKind::Label
+  PickSource pick = nullptr;   // CellKind::Pick: where its codes come from
+  int pickKey = -1;            // the row's cell the source reads (a scope's tax item)
+  int copyTo = -1;             // a code picked here is also written there
+  int nameTo = -1;             // the picked code's name is written there
+  int dependsOn = -1;          // its list needs this cell of the row first...
+  std::string dependsText = {};  // ...and says so with this hint when it is blank
+  int field = kSameField;      // record field, kNotStored for none
+};
+
+// A group heading over several columns: the first of two heading rows.
+struct HeadingGroup {
+  int column;
+  int span;
+  std::string text;
+};
+
+// One line of a fixed-line sheet.
+struct LineDefinition {
+  int number = 0;                  // the line number formulas and rules speak of; 0 for none
+  std::vector<std::string> texts = {};  // fixed texts by column: labels, the line number
+  std::vector<int> entered = {};        // columns the operator types into
+  std::vector<int> computed = {};       // columns shown as computed amounts
+  std::vector<int> plain = {};          // cells shown as text, not as amounts
+  std::vector<int> centred = {};        // columns shown centred on this line
+  std::vector<std::pair<int, int>> spans = {};  // (column, span) merged on this line
+  PickSource pick = nullptr;       // a pick list in pickColumn of this line
+  int pickColumn = -1;
+  int height = 1;                  // in row heights
 };
 
 class GridData;
@@ -59,16 +111,19 @@ class RowRef {
   bool blank(int column) const;  // empty or only blanks
   bool isNumber(int column) const;
   int row() const { return row_; }
+  GridData& grid() const { return grid_; }
 
  private:
   GridData& grid_;
   int row_;
 };
 
-// What a recalculation may look up.
+// What a recalculation and a pick list may look up; the clock gives a date
+// editor its today.
 struct RecalcContext {
   const Dictionaries& dictionaries;
   std::string materialType;
+  const Clock* clock = nullptr;
 };
 
 // A validation rule: passes or fails for one row, with its message text.
@@ -78,24 +133,58 @@ struct RowRule {
   std::string prefix;  // empty: the grid's prefix
 };
 
+// Enter in this cell jumps there instead of moving right.
+struct CellJump {
+  int row, column, toRow, toColumn;
+};
+
 struct GridDefinition {
   std::string name;                // objectName of the grid in the form
   std::vector<ColumnDefinition> columns;
+  // Headings: one row, or two with the groups in the top row (a column under
+  // no group spans both); in one row a group merges its columns' headings.
+  int headingRows = 1;
+  int headingHeight = 42;          // of all heading rows together
+  std::vector<HeadingGroup> headingGroups;
   int initialRows = 3;             // data rows of a new form
   int visibleRows = 5;             // rows (heading + data + footer) before it scrolls
   int maxCellLength = 0;           // 0: no limit
+  int enterAppendColumn = -1;      // Enter here in the last row appends a row; -1: the last shown column
+  int pickAppendColumn = -1;       // a pick here in the last row appends a row; -1: the same
   std::string rowPrefix = "第";    // before the row number of a message
   const RecordLayout* record = nullptr;  // the detail record of a row
-  // Recomputes a row after an edit, in the form's fixed order.
+  int recordOffset = 0;            // record field of column 0 (columns follow in order)
+  // Recomputes a row after an edit, in the form's fixed order. A sheet's
+  // recalculation recomputes its lines through row.grid().
   std::function<void(RowRef&, const RecalcContext&)> recalc;
-  // The column whose text, once the row holds it, makes the footer refresh.
-  int finalColumn = -1;
   std::vector<RowRule> rules;
+  // The form's own emptiness test; by default a row is empty when every cell
+  // but the row number is blank.
+  std::function<bool(const RowRef&)> rowIsEmpty;
+  // Record-only fields: filled when a row becomes a record, read back on restore.
+  std::function<void(const RowRef&, Record&)> fillRecord;
+  std::function<void(RowRef&, const Record&)> restoreRecord;
+  // Fixed-line sheets: the lines (no rows are added or removed), the Enter jumps.
+  std::vector<LineDefinition> lines;
+  std::vector<CellJump> enterJumps;
+  // A sheet's records and their restore, when it stores lines its own way.
+  std::function<Rows(const GridData&)> toRecords;
+  std::function<void(GridData&, const Rows&)> fromRecords;
+
+  bool isSheet() const { return !lines.empty(); }
+  bool hasFooter() const;
+  // The row of a sheet's line number; -1 when it has none.
+  int lineRow(int number) const;
 };
 
-// The cells of one detail grid: data rows and the footer. The sums of the
-// summed columns are kept up to date cell by cell, so an edit costs the same
-// whatever the number of rows.
+// Checks that a column table lists every column of its enum once, in enum
+// order; throws quill::Error naming the grid otherwise. Returns the table.
+std::vector<ColumnDefinition> columnTable(const std::string& grid, int count,
+                                          std::vector<ColumnDefinition> columns);
+
+// The cells of one grid: data rows (or a sheet's lines) and the footer. The
+// sums of the summed columns are kept up to date cell by cell, so an edit
+// costs the same whatever the number of rows.
 class GridData {
  public:
   explicit GridData(const GridDefinition& def);
@@ -109,21 +198,38 @@ class GridData {
   void setCell(int row, int column, std::string text);
   const std::vector<std::string>& footer() const { return footer_; }
 
+  // What a cell is: whether the operator may edit it, whether it shows an
+  // amount, its pick source (nullptr for none), whether it is centred.
+  bool editable(int row, int column) const;
+  bool amountCell(int row, int column) const;
+  PickSource pickSource(int row, int column) const;
+  bool centred(int row, int column) const;
+
   bool rowIsEmpty(int row) const;
   void appendRow();
-  // Removes a data row; the only data row is kept. Returns whether it was removed.
+  // Removes a data row; the only data row is kept, and a sheet keeps its
+  // lines. Returns whether it was removed.
   bool deleteRow(int row);
   void setRowCount(int rows);
 
+  // The operator's edit of a cell: stores the text, then for a pick its copy
+  // and its name, then recomputes the row.
+  void edit(int row, int column, std::string text, const RecalcContext& context);
   // Recomputes one row after an edit and, when its final column holds text,
   // the footer sums.
   void recalculate(int row, const RecalcContext& context);
   // Recomputes the footer: labels, and the sums of the summed columns.
   void refreshFooter();
 
+  // The entries of a pick cell's list for its row (after the blank one).
+  std::vector<PickEntry> pickEntries(int row, int column, const RecalcContext& context);
+  // The column a pick cell's list needs first when the row's cell is blank; -1 when none.
+  int missingDependency(int row, int column) const;
+
  private:
   struct Sums;
   void account(int column, const std::string& text, int sign);
+  void renumber(int from);
   const GridDefinition* def_;
   std::vector<std::vector<std::string>> rows_;
   std::vector<std::string> footer_;
@@ -136,25 +242,36 @@ RowRule notBlank(int column, std::string text);
 RowRule isNumber(int column, std::string text);
 RowRule nonNegative(int column, std::string text);            // a number >= 0
 RowRule nonNegativeWhenNumber(int column, std::string text);  // >= 0 when it is a number
-RowRule startsWithColumn(int scopeColumn, int itemColumn, std::string text);
+// The first `chars` characters of one column equal another column.
+RowRule startsWithColumn(int scopeColumn, int itemColumn, std::string text, size_t chars = 4);
 RowRule requiredWhenNonZero(int column, int required, std::string text);
 RowRule alphanumeric(int column, size_t length, std::string text);
 }  // namespace rules
 
-// The first failing rule of the grids (rows in which every cell is empty are
-// skipped), as the operator's message; "至少有一条申报数据！" when no row of any
-// grid is declared; nullopt when the grids may be saved.
-std::optional<std::string> validateGrids(const std::vector<const GridData*>& grids);
+// The first failing rule of the free-row grids (rows the grid counts as
+// empty are skipped), as the operator's message; "至少有一条申报数据！" when
+// `atLeastOneRow` and no row of any grid is declared; nullopt when they may
+// be saved. Sheets have no row rules; their checks are the form's.
+std::optional<std::string> validateGrids(const std::vector<const GridData*>& grids,
+                                         bool atLeastOneRow = true);
 
 // Rates: the shown percent as the stored fraction and back ("3" <-> "0.03");
 // empty when the text is not a number.
 std::string percentToFraction(const std::string& shown);
 std::string fractionToPercent(const std::string& stored);
 
-// The detail records of a grid: one per non-empty data row, fields in column
-// order, rate columns as fractions.
+// The detail records of a grid: one per non-empty data row, fields mapped
+// from the columns (rate columns as fractions) and its record-only fields.
 Rows gridRecords(const GridData& grid);
 // Fills a grid from stored records (rates shown in percent again) and its footer.
 void restoreGrid(GridData& grid, const Rows& records);
+
+// ---- Pick sources shared by the returns: the form's material type's lists.
+namespace picks {
+std::vector<PickEntry> taxItems(const PickRequest& request);     // listTaxItems
+std::vector<PickEntry> scopes(const PickRequest& request);       // listArticleItems of the row's pickKey
+std::vector<PickEntry> reliefItems(const PickRequest& request);  // listDerateTaxItems
+std::vector<PickEntry> articleItems(const PickRequest& request); // listArticleItems, no tax item
+}  // namespace picks
 
 }  // namespace quill

@@ -5,31 +5,52 @@
 #include "base/decimal.h"
 #include "base/error.h"
 #include "returns/business_tax.h"
+#include "returns/prepayment.h"
+#include "returns/stamp_tax.h"
+#include "returns/surcharge.h"
 #include "store/doc_index.h"
 
 namespace quill {
 
-const ReturnDefinition* returnDefinition(int kind) {
-  switch (kind) {
-    case 1:
-      return &businessTaxDefinition();
-    default:
-      return nullptr;
-  }
+const MaterialTypeInfo& ReturnDefinition::type() const {
+  const MaterialTypeInfo* t = findMaterialType(typeCode);
+  if (!t) throw Error("未知的申报表类型 " + typeCode);
+  return *t;
+}
+
+std::string ReturnDefinition::caption() const { return type().caption; }
+
+GridPlace ReturnDefinition::place(size_t grid) const {
+  return grid < places.size() ? places[grid] : GridPlace{0, static_cast<int>(grid)};
+}
+
+const ReturnDefinition* returnDefinition(const std::string& typeCode) {
+  for (const ReturnDefinition* def : {&businessTaxDefinition(), &stampTaxDefinition(),
+                                      &surchargeDefinition(), &prepaymentDefinition()})
+    if (def->typeCode == typeCode) return def;
+  return nullptr;
 }
 
 std::optional<std::string> checkReturn(const ReturnDefinition& def, const ReturnInput& input,
                                        const Date& today) {
   if (auto message = checkPeriod(def.header, input.period, today)) return message;
-  return validateGrids(input.grids);
+  if (auto message = validateGrids(input.grids, false)) return message;
+  for (const auto& rule : def.formRules)
+    if (auto message = rule(input)) return message;
+  if (def.atLeastOneRow) return validateGrids(input.grids, true);
+  return std::nullopt;
 }
 
 std::string saveReturn(const ReturnDefinition& def, const ReturnInput& input, const Session& session,
                        const Date& today) {
   const MaterialLayout* layout = materialLayout(kClassReturns, def.typeCode);
   if (!layout) throw Error("申报表 " + def.typeCode + " 没有文件格式");
-  if (input.grids.size() != layout->blocks.front().details.size())
-    throw Error("申报表 " + def.typeCode + " 的表格与文件格式不符");
+  for (size_t g = 0; g < input.grids.size(); ++g) {
+    const GridPlace at = def.place(g);
+    if (at.block < 0 || static_cast<size_t>(at.block) >= layout->blocks.size() || at.detail < 0 ||
+        static_cast<size_t>(at.detail) >= layout->blocks[static_cast<size_t>(at.block)].details.size())
+      throw Error("申报表 " + def.typeCode + " 的表格与文件格式不符");
+  }
 
   // The header's main record, carried over by field name into the record
   // type this return stores (which may add fields of its own).
@@ -40,15 +61,19 @@ std::string saveReturn(const ReturnDefinition& def, const ReturnInput& input, co
   for (size_t i = 0; i < header.layout().fields.size(); ++i)
     if (std::find(fields.begin(), fields.end(), header.layout().fields[i]) != fields.end())
       main[header.layout().fields[i]] = header.at(i);
-  for (size_t g = 0; g < input.grids.size(); ++g)
-    content.tables[0].details[g] = gridRecords(*input.grids[g]);
+  if (def.fillMain) def.fillMain(main, input.grids);
+  for (size_t g = 0; g < input.grids.size(); ++g) {
+    const GridPlace at = def.place(g);
+    content.tables[static_cast<size_t>(at.block)].details[static_cast<size_t>(at.detail)] =
+        gridRecords(*input.grids[g]);
+  }
 
   RSimpleInfo entry;
   entry.MaterialId = input.materialId;
   entry.DataClassCode = kClassReturns;
   entry.MaterialTypeCode = def.typeCode;
   const MaterialTypeInfo* type = findMaterialType(def.typeCode);
-  entry.MaterialTypeName = type && *type->indexName ? type->indexName : def.caption;
+  entry.MaterialTypeName = type && *type->indexName ? type->indexName : def.caption();
   entry.TaxTermBegin = isoText(input.period.begin);
   entry.TaxTermEnd = isoText(input.period.end);
   const std::string total = def.taxFinal ? def.taxFinal(input.grids) : std::string();
@@ -72,8 +97,14 @@ void restoreReturn(const ReturnDefinition& def, const MaterialContent& content, 
   if (content.tables.empty() || !content.tables[0].main)
     throw Error("申报表 " + def.typeCode + " 的内容不完整");
   restoreHeader(*content.tables[0].main, period, header, declaration);
-  for (size_t g = 0; g < grids.size() && g < content.tables[0].details.size(); ++g)
-    restoreGrid(*grids[g], content.tables[0].details[g]);
+  for (size_t g = 0; g < grids.size(); ++g) {
+    const GridPlace at = def.place(g);
+    if (static_cast<size_t>(at.block) >= content.tables.size()) continue;
+    const TableContent& table = content.tables[static_cast<size_t>(at.block)];
+    if (static_cast<size_t>(at.detail) < table.details.size())
+      restoreGrid(*grids[g], table.details[static_cast<size_t>(at.detail)]);
+  }
+  if (def.restoreMain) def.restoreMain(*content.tables[0].main, grids);
 }
 
 }  // namespace quill

@@ -12,21 +12,43 @@
 
 namespace quill {
 
+struct ReturnInput;
+
+// Where a grid's records go in the material: block (table) and detail list.
+struct GridPlace {
+  int block = 0;
+  int detail = 0;
+};
+
 struct ReturnDefinition {
-  int kind = 0;                  // the kind number (1 for SB001)
-  std::string typeCode;          // "SB001"
-  std::string caption;           // the form's caption and title
+  std::string typeCode;          // "SB001": names, caption and kind come from the type table
   HeaderKind header = HeaderKind::Monthly;
   bool periodEditable = false;   // whether the operator chooses the period
   std::vector<const GridDefinition*> grids;
   // The sub-title shown above each grid, by grid (empty: none).
   std::vector<std::string> gridTitles;
+  // Where each grid's records are stored; by default block 0, detail = grid index.
+  std::vector<GridPlace> places;
+  // Whether a return needs at least one declared row ("至少有一条申报数据！").
+  bool atLeastOneRow = true;
+  // Checks of the whole form (across grids, or of a sheet's lines), run
+  // after the grids' row rules in order: the first message stops the save.
+  std::vector<std::function<std::optional<std::string>(const ReturnInput&)>> formRules;
   // The form's total payable from its grids, as a number text.
   std::function<std::string(const std::vector<const GridData*>&)> taxFinal;
+  // Main-record fields of the return's own beyond the header's (a note, an
+  // item chosen on a sheet), and their restore.
+  std::function<void(Record& main, const std::vector<const GridData*>& grids)> fillMain;
+  std::function<void(const Record& main, std::vector<GridData*>& grids)> restoreMain;
+
+  const MaterialTypeInfo& type() const;
+  std::string caption() const;
+  int kind() const { return type().number; }
+  GridPlace place(size_t grid) const;
 };
 
-// The return kinds that have a form; nullptr for the others.
-const ReturnDefinition* returnDefinition(int kind);
+// The return kinds that have a definition; nullptr for the others.
+const ReturnDefinition* returnDefinition(const std::string& typeCode);
 
 // Everything a save needs from the form.
 struct ReturnInput {
@@ -37,8 +59,9 @@ struct ReturnInput {
   std::vector<const GridData*> grids;
 };
 
-// Checks a return before saving: the period, then the grids. nullopt when it
-// may be saved, otherwise the message to show.
+// Checks a return before saving: the period, the grids' rows, the form's
+// rules, then whether a row was declared. nullopt when it may be saved,
+// otherwise the message to show.
 std::optional<std::string> checkReturn(const ReturnDefinition& def, const ReturnInput& input,
                                        const Date& today);
 

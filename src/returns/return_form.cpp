@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "base/error.h"
-#include "returns/business_tax_form.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -20,9 +19,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-
-constexpr int kLeft = 40;
-constexpr int kBlockWidth = 712;
 
 }  // namespace
 
@@ -40,9 +36,6 @@ struct ReturnForm::Parts {
   QLineEdit* name = nullptr;
   QLabel* status = nullptr;
   HeaderValues headerValues;
-  // The pick lists of the form's material type, read once.
-  std::vector<PickEntry> taxItems;
-  std::vector<PickEntry> reliefItems;
 };
 
 ReturnForm::ReturnForm(const FormContext& context, const ReturnDefinition& def, QWidget* parent)
@@ -52,34 +45,25 @@ ReturnForm::ReturnForm(const FormContext& context, const ReturnDefinition& def, 
       parts_(std::make_unique<Parts>()) {
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(true);
-  setWindowTitle(qs(def.caption));
+  setWindowTitle(qs(def.caption()));
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-
-  const Dictionaries& d = context.session.dictionaries;
-  for (const RTaxItem* t : listTaxItems(d, def.typeCode))
-    parts_->taxItems.push_back({t->TaxItemCode, t->TaxItemName});
-  for (const RDerateTaxItem* t : listDerateTaxItems(d, def.typeCode))
-    parts_->reliefItems.push_back({t->DerateTaxItemCode, t->DerateTaxItemName});
-
-  buildFrame();
-  parts_->headerValues = defaultHeaderValues(context.session);
-  showHeader();
-  showPeriod(defaultPeriod(def.header, context.clock.today()));
+  // One GridData per grid of the definition, before any window part exists.
+  for (const GridDefinition* g : def.grids) parts_->data.push_back(std::make_unique<GridData>(*g));
 }
 
 ReturnForm::~ReturnForm() = default;
 
-// FormCreate of the header bases, then the return's own grids in between.
-void ReturnForm::buildFrame() {
+// FormCreate of the header bases, then the return's own body in between.
+void ReturnForm::build() {
   Parts& p = *parts_;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kLeft, 6, kWidth - kLeft - kBlockWidth, 0);
   layout->setSpacing(4);
 
-  p.title = new QLabel(qs(def_.caption), this);
+  p.title = new QLabel(qs(def_.caption()), this);
   p.title->setObjectName("Title");
   QFont titleFont("宋体");
   titleFont.setPixelSize(24);
@@ -118,36 +102,8 @@ void ReturnForm::buildFrame() {
       if (isHeaderLabel(def_.header, r, c)) p.header->block()->setLabel(r, c, true, true);
   layout->addWidget(p.header);
 
-  const RecalcContext recalc{context_.session.dictionaries, def_.typeCode};
-  for (size_t i = 0; i < def_.grids.size(); ++i) {
-    if (i < def_.gridTitles.size() && !def_.gridTitles[i].empty()) {
-      auto* sub = new QLabel(qs(def_.gridTitles[i]), this);
-      sub->setObjectName(QString("SubTitle%1").arg(i));
-      sub->setAlignment(Qt::AlignCenter);
-      sub->setFixedWidth(kBlockWidth);
-      layout->addWidget(sub);
-    }
-    p.data.push_back(std::make_unique<GridData>(*def_.grids[i]));
-    auto* grid = new EditGrid(*p.data.back(), recalc, this);
-    grid->setFixedWidth(kBlockWidth);
-    const int index = static_cast<int>(i);
-    grid->setPickLister(
-        [this, index](int row, int column) { return pickList(index, row, column); });
-    connect(grid, &EditGrid::statusText, this, [this](const QString& t) { parts_->status->setText(t); });
-    p.grids.push_back(grid);
-    layout->addWidget(grid);
-  }
-
-  // The declaration block follows the last grid as it grows and shrinks.
-  const auto widths = declarationWidths(def_.header);
-  p.declaration = new CellBlock(3, std::vector<int>(widths.begin(), widths.end()), this);
-  p.declaration->setObjectName("DeclareInfo");
-  p.declaration->block()->setMaxLength(kDeclarationMaxLength);
-  p.declaration->block()->setEditable(declarationEditable);
-  const HeaderCells labels = declarationCells();
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 6; ++c) p.declaration->block()->setText(r, c, labels[r][c]);
-  layout->addWidget(p.declaration);
+  addBody(layout);
+  addDeclarationBlock(layout);
   layout->addStretch();
 
   p.status = new QLabel(this);
@@ -187,6 +143,49 @@ void ReturnForm::buildFrame() {
 
   setFixedWidth(kWidth);
   setMaximumHeight(kMaxHeight);
+
+  parts_->headerValues = defaultHeaderValues(context_.session);
+  showHeader();
+  showPeriod(defaultPeriod(def_.header, context_.clock.today()));
+}
+
+EditGrid* ReturnForm::makeGrid(int index, QWidget* parent) {
+  const RecalcContext recalc{context_.session.dictionaries, def_.typeCode, &context_.clock};
+  auto* grid = new EditGrid(*parts_->data.at(static_cast<size_t>(index)), recalc, parent);
+  grid->setFixedWidth(kBlockWidth);
+  connect(grid, &EditGrid::statusText, this, [this](const QString& t) { parts_->status->setText(t); });
+  connect(grid, &EditGrid::hint, this, [this](const QString& t) {
+    context_.op.messageBox(t.toStdString(), kCaptionSystem, kIconWarning);
+  });
+  parts_->grids.push_back(grid);
+  return grid;
+}
+
+void ReturnForm::addBody(QVBoxLayout* layout) {
+  for (size_t i = 0; i < def_.grids.size(); ++i) {
+    if (i < def_.gridTitles.size() && !def_.gridTitles[i].empty()) {
+      auto* sub = new QLabel(qs(def_.gridTitles[i]), this);
+      sub->setObjectName(QString("SubTitle%1").arg(i));
+      sub->setAlignment(Qt::AlignCenter);
+      sub->setFixedWidth(kBlockWidth);
+      layout->addWidget(sub);
+    }
+    layout->addWidget(makeGrid(static_cast<int>(i), this));
+  }
+}
+
+// The declaration block follows the last grid as it grows and shrinks.
+void ReturnForm::addDeclarationBlock(QVBoxLayout* layout) {
+  Parts& p = *parts_;
+  const auto widths = declarationWidths(def_.header);
+  p.declaration = new CellBlock(3, std::vector<int>(widths.begin(), widths.end()), this);
+  p.declaration->setObjectName("DeclareInfo");
+  p.declaration->block()->setMaxLength(kDeclarationMaxLength);
+  p.declaration->block()->setEditable(declarationEditable);
+  const HeaderCells labels = declarationCells();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c) p.declaration->block()->setText(r, c, labels[r][c]);
+  layout->addWidget(p.declaration);
 }
 
 // The header grid from the values of the form (defaults or restored).
@@ -212,30 +211,6 @@ HeaderCells ReturnForm::declaration() const {
   return cells;
 }
 
-std::vector<PickEntry> ReturnForm::pickList(int grid, int row, int column) const {
-  const GridData& data = *parts_->data.at(static_cast<size_t>(grid));
-  const ColumnDefinition& col = data.definition().columns.at(static_cast<size_t>(column));
-  switch (col.pick) {
-    case PickSource::TaxItems:
-      return parts_->taxItems;
-    case PickSource::ReliefItems:
-      return parts_->reliefItems;
-    case PickSource::Scopes: {
-      // Built afresh for the row's current tax item.
-      std::vector<PickEntry> out;
-      const std::string& item = data.cell(row, col.pickKeyColumn);
-      if (item.empty()) return out;
-      for (const RArticleItem* a :
-           listArticleItems(context_.session.dictionaries, def_.typeCode, item))
-        out.push_back({a->ArticleItemCode, a->ArticleItemName});
-      return out;
-    }
-    case PickSource::None:
-      break;
-  }
-  return {};
-}
-
 void ReturnForm::setMaterialId(const std::string& id) { parts_->id->setText(qs(id)); }
 void ReturnForm::setFileName(const std::string& fileName) { parts_->name->setText(qs(fileName)); }
 std::string ReturnForm::materialId() const { return parts_->id->text().toStdString(); }
@@ -245,6 +220,8 @@ EditGrid* ReturnForm::detailGrid(int index) const {
 }
 CellBlock* ReturnForm::headerGrid() const { return parts_->header; }
 CellBlock* ReturnForm::declarationGrid() const { return parts_->declaration; }
+QPushButton* ReturnForm::saveButton() const { return parts_->save; }
+QPushButton* ReturnForm::cancelButton() const { return parts_->cancel; }
 QString ReturnForm::statusText() const { return parts_->status->text(); }
 
 void ReturnForm::initContent(const MaterialContent& content) {
@@ -281,7 +258,9 @@ void ReturnForm::save() {
     for (auto& g : parts_->data) grids.push_back(g.get());
     const ReturnInput input{materialId(), period(), parts_->headerValues, declaration(), grids};
     const Date today = context_.clock.today();
-    if (auto message = checkReturn(def_, input, today)) {
+    std::optional<std::string> message = checkReturn(def_, input, today);
+    if (!message) message = extraCheck();
+    if (message) {
       op.messageBox(*message, kCaptionError, kIconWarning);
       return;
     }
@@ -296,23 +275,6 @@ void ReturnForm::save() {
     op.messageBox("保存成功！", kCaptionSuccess, kIconWarning);
     close();
   });
-}
-
-ReturnForm* createReturnForm(int kind, const FormContext& context, QWidget* parent) {
-  switch (kind) {
-    case 1:
-      return new TBusinessTaxForm(context, parent);
-    default:
-      return nullptr;
-  }
-}
-
-ReturnForm* createReturnFormOrSay(int kind, const FormContext& context, QWidget* parent) {
-  ReturnForm* form = createReturnForm(kind, context, parent);
-  if (!form)
-    context.op.messageBox("该申报表暂未开放录入，请选择其他申报表！", kCaptionSystem,
-                          kIconInformation);
-  return form;
 }
 
 }  // namespace quill

@@ -1,71 +1,88 @@
 #pragma once
 // A periodic return form: the header base (title, period, taxpayer header,
-// declaration block) around the detail grids that its ReturnDefinition declares,
-// with save, cancel, view mode and the status bar. Modal; frees itself when
-// closed.
+// declaration block) around the grids and sheets that its ReturnDefinition
+// declares, with save, cancel, view mode and the status bar. Modal; frees
+// itself when closed.
+//
+// A form with oddities subclasses it and overrides the hooks below; the most
+// derived constructor calls build() once, so the hooks are its own.
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 #include "returns/return_definition.h"
+#include "ui/stored_form.h"
 #include "ui/working_form.h"
 
 class QDateEdit;
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 namespace quill {
 
 class CellBlock;
 class EditGrid;
 
-class ReturnForm : public QDialog {
+class ReturnForm : public QDialog, public StoredForm {
   Q_OBJECT
  public:
   static constexpr int kWidth = 800;
   static constexpr int kMaxHeight = 600;
+  static constexpr int kLeft = 40;
+  static constexpr int kBlockWidth = 712;
 
   ReturnForm(const FormContext& context, const ReturnDefinition& def, QWidget* parent = nullptr);
   ~ReturnForm() override;
 
   const ReturnDefinition& definition() const { return def_; }
-  // The hidden identity edits ID and NAME.
-  void setMaterialId(const std::string& id);
-  void setFileName(const std::string& fileName);
-  std::string materialId() const;
-  std::string fileName() const;
+  void setMaterialId(const std::string& id) override;
+  void setFileName(const std::string& fileName) override;
+  std::string materialId() const override;
+  std::string fileName() const override;
   // Fills the form from a stored material's content (InitMainTable and the grids).
-  void initContent(const MaterialContent& content);
+  void initContent(const MaterialContent& content) override;
   // No save button, period pickers disabled, nothing editable.
-  void setViewMode();
+  void setViewMode() override;
   // Validates and saves (the save button).
-  void save();
+  void save() override;
+  QDialog* dialog() override { return this; }
 
   EditGrid* detailGrid(int index) const;
   CellBlock* headerGrid() const;
   CellBlock* declarationGrid() const;
+  QPushButton* saveButton() const;
+  QPushButton* cancelButton() const;
   // The status bar's text.
   QString statusText() const;
 
  protected:
+  // Builds the window; called once by the most derived constructor.
+  void build();
+  // Hooks. The body between the header grid and the declaration block: by
+  // default each grid under its sub-title (a tab frame puts them in tabs).
+  virtual void addBody(QVBoxLayout* layout);
+  // The declaration block (a form with a variant one builds its own).
+  virtual void addDeclarationBlock(QVBoxLayout* layout);
+  // A check of the form's own after the definition's, before anything is
+  // written; the message stops the save.
+  virtual std::optional<std::string> extraCheck() { return std::nullopt; }
+
+  // Makes a grid widget for grid `index` of the definition, wired to the
+  // status bar and the operator's hints.
+  EditGrid* makeGrid(int index, QWidget* parent);
   const FormContext& context() const { return context_; }
 
  private:
-  void buildFrame();
   void showHeader();
   void showPeriod(const Period& period);
   Period period() const;
   HeaderCells declaration() const;
-  std::vector<struct PickEntry> pickList(int grid, int row, int column) const;
 
   FormContext context_;
   const ReturnDefinition& def_;
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
-
-// The form of a return kind (the kind numbers of the chooser), or nullptr for
-// a kind whose form does not exist yet.
-ReturnForm* createReturnForm(int kind, const FormContext& context, QWidget* parent = nullptr);
-// The same, telling the operator when the kind has no form yet.
-ReturnForm* createReturnFormOrSay(int kind, const FormContext& context, QWidget* parent = nullptr);
 
 }  // namespace quill

@@ -1,6 +1,8 @@
 #pragma once
 // Exact arithmetic on the cells of a row, for the recalculation and the rules
 // of the return forms. Included only by the rules files.
+#include <initializer_list>
+
 #include "base/decimal.h"
 #include "returns/grid_table.h"
 
@@ -10,5 +12,17 @@ namespace quill {
 mpq_class numberAt(const RowRef& row, int column);
 // Writes an amount with the pattern "0.00", halves away from zero.
 void setAmount(RowRef& row, int column, const mpq_class& value);
+// Sets each of the columns that is blank to "0.00".
+void zeroIfBlank(RowRef& row, std::initializer_list<int> columns);
+
+// The rate in percent of an article item for an amount and a divisor, as
+// getTaxRate gives it; empty when nothing matches or the lookup fails (a zero
+// divisor, a non-number in a dictionary): a recalculation never fails on it.
+std::string rateFor(const RecalcContext& context, const std::string& item,
+                    const std::string& amount, const std::string& divisor = "0");
+// Writes a looked-up rate. An empty rate also clears the cells computed from
+// it, so that no tax of an earlier rate is left behind and the rules stop
+// the save.
+void setRate(RowRef& row, int column, std::string rate, std::initializer_list<int> computedFromIt);
 
 }  // namespace quill

@@ -8,9 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "returns/return_form.h"
-#include "store/material_types.h"
-#include "store/materials.h"
+#include "ui/stored_form.h"
 #include "ui/grid.h"
 #include "ui/link_delegate.h"
 
@@ -148,17 +146,15 @@ void TTaxTableInputForm::declaredLinkClicked(const QString& href, int row, int c
 // failure while reading reaches the error report and no form opens.
 void TTaxTableInputForm::openStored(const ListRow& row, const std::string& fileName,
                                     bool viewing) {
-  const std::string& typeCode = row[kTypeCode];
-  const int kind = materialTypeNumber(typeCode);
-  if (!(viewing ? viewableKind(kind) : reopenableKind(kind))) return;
-  const auto content = readMaterial(fileName, session().UserID, "01", typeCode);
-  if (!content) return;
-  QPointer<ReturnForm> form = createReturnFormOrSay(kind, context(), this);
-  if (!form) return;
-  if (!viewing) form->setMaterialId(row[kMaterialId]);
-  form->setFileName(fileName);
-  form->initContent(*content);
-  if (viewing) form->setViewMode();
+  const auto listed = openListedReturn(row, fileName, session().UserID, viewing);
+  if (!listed) return;
+  StoredForm* stored = createStoredFormOrSay(listed->typeCode, context(), this);
+  if (!stored) return;
+  QPointer<QDialog> form = stored->dialog();
+  if (!viewing) stored->setMaterialId(listed->materialId);
+  stored->setFileName(listed->fileName);
+  stored->initContent(listed->content);
+  if (viewing) stored->setViewMode();
   runner_(form);
   if (form) form->close();
   if (!viewing) rebuild();
@@ -167,13 +163,8 @@ void TTaxTableInputForm::openStored(const ListRow& row, const std::string& fileN
 void TTaxTableInputForm::remove(int index, const std::string& typeCode) {
   Operator& op = context().op;
   if (!op.ask("确定删除此申报表？", kCaptionSystem)) return;
-  RSimpleInfo info;
-  info.MaterialId = enteredRows_[static_cast<size_t>(index)][kMaterialId];
-  info.DataClassCode = "01";
-  info.MaterialTypeCode = typeCode;
-  info.UserId = session().UserID;
   try {
-    deleteMaterial(info);
+    deleteListedReturn(enteredRows_[static_cast<size_t>(index)], typeCode, session().UserID);
   } catch (const std::exception&) {
     op.messageBox("未知原因出错！", kCaptionError, kIconWarning);
     return;

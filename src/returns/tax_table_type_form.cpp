@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 
 #include "returns/declaration_lists.h"
-#include "returns/return_form.h"
+#include "store/material_types.h"
+#include "ui/stored_form.h"
 #include "store/guid.h"
 
 namespace quill {
@@ -60,9 +61,10 @@ TtaxTableTypeForm::TtaxTableTypeForm(const FormContext& context, QWidget* parent
 void TtaxTableTypeForm::confirm() {
   guarded(context_.op, [&] {
     const int kind = list_->currentData().toInt();
-    QPointer<ReturnForm> form = createReturnFormOrSay(kind, context_, this);
-    if (!form) return;
-    form->setMaterialId(newMaterialId());
+    StoredForm* stored = createStoredFormOrSay(materialTypeCode(kind), context_, this);
+    if (!stored) return;
+    QPointer<QDialog> form = stored->dialog();
+    stored->setMaterialId(newMaterialId());
     runner_(form);
     if (form) form->close();
     accept();

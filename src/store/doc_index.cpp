@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/names.h"
+#include "store/material_types.h"
 #include "store/xml.h"
 
 namespace fs = std::filesystem;
@@ -141,25 +142,12 @@ std::string nextVersion(const std::string& folder, xml::Node entry) {
 }  // namespace
 
 const std::vector<IndexMaterialType>& initialMaterialTypes() {
-  static const std::vector<IndexMaterialType> types = {
-      {"01", "SB001", "营业税纳税解缴申报表"},
-      {"01", "SB002", "资源税纳税申报表"},
-      {"01", "SB003", "城市维护建设税教育费附加申报表"},
-      {"01", "SB004", "印花税纳税申报表"},
-      {"01", "SB005", "企业所得税纳税预缴申报表"},
-      {"01", "SB007", "个人所得税扣缴义务人报表表汇总"},
-      {"01", "SB008", "水利建设基金帮困基金文化事业建设费缴费申报表"},
-      {"01", "SB009", "房产税纳税申报表"},
-      {"01", "SB011", "城镇土地使用税纳税申报表"},
-      {"01", "SB013", "城市房地产税纳税申报表"},
-      {"01", "SB016", "企业所得税年度纳税申报表"},
-      {"01", "SB027", "车船使用牌照税纳税申报表"},
-      {"02", "CW001", "资产负债表类"},
-      {"02", "CW002", "利润及利润分配表类"},
-      {"02", "CW003", "现金流量表类"},
-      {"03", "GS001", "个人所得税代扣代缴明细信息查询"},
-      {"04", "SHB01", "社会保险费缴费申报表"},
-  };
+  static const std::vector<IndexMaterialType> types = [] {
+    std::vector<IndexMaterialType> out;
+    for (const MaterialTypeInfo* t : indexedMaterialTypes())
+      out.push_back({t->dataClass, t->code, t->indexName});
+    return out;
+  }();
   return types;
 }
 

@@ -1,33 +1,69 @@
 #include "store/material_types.h"
 
+#include <string_view>
+
 #include "base/error.h"
 #include "store/dictionaries.h"
 
 namespace quill {
 
 const std::vector<MaterialTypeInfo>& materialTypes() {
+  // Returns: offered types reopen and view; the three kinds the chooser does
+  // not offer only open from the lists (SB006 from both, SB010 and SB014 read-only).
   static const std::vector<MaterialTypeInfo> types = {
-      {"SB001", 1, "01", "营业税纳税解缴申报表", "营业税纳税(解缴)申报表"},
-      {"SB002", 2, "01", "资源税纳税申报表", "资源税纳税申报表"},
-      {"SB003", 3, "01", "城市维护建设税教育费附加申报表", "城市维护建设税、教育费附加申报表"},
-      {"SB004", 4, "01", "印花税纳税申报表", "印花税纳税申报表"},
-      {"SB005", 5, "01", "企业所得税纳税预缴申报表", "企业所得税纳税预缴申报表"},
-      {"SB006", 6, "01", "", "事业单位、社会团体、民办非企业单位企业所得税纳税申报表"},
-      {"SB007", 7, "01", "个人所得税扣缴义务人报表表汇总", "个人所得税扣缴义务人报告表（汇总）"},
-      {"SB008", 8, "01", "水利建设基金帮困基金文化事业建设费缴费申报表",
-       "水利建设帮困基金文化事业建设费缴费申报表"},
-      {"SB009", 9, "01", "房产税纳税申报表", "房产税纳税申报表"},
-      {"SB010", 10, "01", "", "车船使用税纳税申报表"},
-      {"SB011", 11, "01", "城镇土地使用税纳税申报表", "城镇土地使用税纳税申报表"},
-      {"SHB01", 12, "04", "社会保险费缴费申报表", ""},
-      {"SB013", 13, "01", "城市房地产税纳税申报表", "城市房地产税纳税申报表"},
-      {"SB014", 14, "01", "", "土地增值税纳税申报表"},
-      {"SB016", 16, "01", "企业所得税年度纳税申报表", "企业所得税年度纳税申报表"},
-      {"CW001", 17, "02", "资产负债表类", ""},
-      {"CW002", 18, "02", "利润及利润分配表类", ""},
-      {"CW003", 19, "02", "现金流量表类", ""},
-      {"GS001", 20, "03", "个人所得税代扣代缴明细信息查询", ""},
-      {"SB027", 27, "01", "车船使用牌照税纳税申报表", "车船使用牌照税纳税申报表"},
+      {.code = "SB001", .number = 1, .dataClass = "01", .indexName = "营业税纳税解缴申报表",
+       .chooserName = "营业税纳税(解缴)申报表", .caption = "营业税纳税（解缴）申报表",
+       .offered = true, .reopens = true, .views = true},
+      {.code = "SB002", .number = 2, .dataClass = "01", .indexName = "资源税纳税申报表",
+       .chooserName = "资源税纳税申报表", .caption = "资源税纳税申报表",
+       .offered = true, .reopens = true, .views = true},
+      {.code = "SB003", .number = 3, .dataClass = "01", .indexName = "城市维护建设税教育费附加申报表",
+       .chooserName = "城市维护建设税、教育费附加申报表",
+       .caption = "城市维护建设税、教育费附加申报表", .offered = true, .reopens = true, .views = true},
+      {.code = "SB004", .number = 4, .dataClass = "01", .indexName = "印花税纳税申报表",
+       .chooserName = "印花税纳税申报表", .caption = "印花税纳税申报表",
+       .offered = true, .reopens = true, .views = true},
+      {.code = "SB005", .number = 5, .dataClass = "01", .indexName = "企业所得税纳税预缴申报表",
+       .chooserName = "企业所得税纳税预缴申报表", .caption = "企业所得税纳税预缴申报表",
+       .offered = true, .reopens = true, .views = true},
+      {.code = "SB006", .number = 6, .dataClass = "01", .indexName = "",
+       .chooserName = "事业单位、社会团体、民办非企业单位企业所得税纳税申报表",
+       .caption = "事业单位、社会团体、民办非企业单位企业所得税纳税申报表",
+       .offered = false, .reopens = true, .views = true},
+      {.code = "SB007", .number = 7, .dataClass = "01", .indexName = "个人所得税扣缴义务人报表表汇总",
+       .chooserName = "个人所得税扣缴义务人报告表（汇总）",
+       .caption = "个人所得税扣缴义务人报告表（汇总）", .offered = true, .reopens = true, .views = true},
+      {.code = "SB008", .number = 8, .dataClass = "01",
+       .indexName = "水利建设基金帮困基金文化事业建设费缴费申报表",
+       .chooserName = "水利建设帮困基金文化事业建设费缴费申报表",
+       .caption = "水利建设基金 帮困基金  文化事业建设费缴费申报表",
+       .offered = true, .reopens = true, .views = true},
+      {.code = "SB009", .number = 9, .dataClass = "01", .indexName = "房产税纳税申报表",
+       .chooserName = "房产税纳税申报表", .caption = "房产税纳税申报表",
+       .offered = true, .reopens = true, .views = true},
+      {.code = "SB010", .number = 10, .dataClass = "01", .indexName = "",
+       .chooserName = "车船使用税纳税申报表", .caption = "车船使用税纳税申报表",
+       .offered = false, .reopens = false, .views = true},
+      {.code = "SB011", .number = 11, .dataClass = "01", .indexName = "城镇土地使用税纳税申报表",
+       .chooserName = "城镇土地使用税纳税申报表", .caption = "城镇土地使用税纳税申报表",
+       .offered = true, .reopens = true, .views = true},
+      {.code = "SHB01", .number = 12, .dataClass = "04", .indexName = "社会保险费缴费申报表"},
+      {.code = "SB013", .number = 13, .dataClass = "01", .indexName = "城市房地产税纳税申报表",
+       .chooserName = "城市房地产税纳税申报表", .caption = "城市房地产税纳税申报表",
+       .offered = true, .reopens = true, .views = true},
+      {.code = "SB014", .number = 14, .dataClass = "01", .indexName = "",
+       .chooserName = "土地增值税纳税申报表", .caption = "土地增值税纳税申报表",
+       .offered = false, .reopens = false, .views = true},
+      {.code = "SB016", .number = 16, .dataClass = "01", .indexName = "企业所得税年度纳税申报表",
+       .chooserName = "企业所得税年度纳税申报表", .caption = "企业所得税年度纳税申报表",
+       .offered = true, .reopens = true, .views = true},
+      {.code = "CW001", .number = 17, .dataClass = "02", .indexName = "资产负债表类"},
+      {.code = "CW002", .number = 18, .dataClass = "02", .indexName = "利润及利润分配表类"},
+      {.code = "CW003", .number = 19, .dataClass = "02", .indexName = "现金流量表类"},
+      {.code = "GS001", .number = 20, .dataClass = "03", .indexName = "个人所得税代扣代缴明细信息查询"},
+      {.code = "SB027", .number = 27, .dataClass = "01", .indexName = "车船使用牌照税纳税申报表",
+       .chooserName = "车船使用牌照税纳税申报表", .caption = "车船使用牌照税纳税申报表",
+       .offered = true, .reopens = true, .views = true},
   };
   return types;
 }
@@ -50,12 +86,30 @@ std::string materialTypeCode(int number) {
 }
 
 const std::vector<int>& chooserTypeNumbers() {
-  static const std::vector<int> numbers = {1, 2, 3, 4, 5, 7, 8, 9, 11, 13, 16, 27};
+  static const std::vector<int> numbers = [] {
+    std::vector<int> out;
+    for (const MaterialTypeInfo& t : materialTypes())
+      if (t.offered) out.push_back(t.number);
+    return out;
+  }();
   return numbers;
 }
 
+std::vector<const MaterialTypeInfo*> indexedMaterialTypes() {
+  std::vector<const MaterialTypeInfo*> out;
+  for (const char* dataClass : {"01", "02", "03", "04"})
+    for (const MaterialTypeInfo& t : materialTypes())
+      if (*t.indexName && std::string_view(t.dataClass) == dataClass) out.push_back(&t);
+  return out;
+}
+
 const std::vector<int>& historySearchTypeNumbers() {
-  static const std::vector<int> numbers = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 16, 27};
+  static const std::vector<int> numbers = [] {
+    std::vector<int> out;
+    for (const MaterialTypeInfo& t : materialTypes())
+      if (std::string_view(t.dataClass) == "01" && *t.chooserName) out.push_back(t.number);
+    return out;
+  }();
   return numbers;
 }
 

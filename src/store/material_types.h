@@ -10,12 +10,19 @@ namespace quill {
 
 struct Dictionaries;
 
+// Everything the client knows of a material type. Every list that needs one
+// of these facts (the chooser, the lists that reopen or view, the index's
+// initial types, the names) derives from the one table of materialTypes().
 struct MaterialTypeInfo {
   const char* code;
   int number;
   const char* dataClass;
-  const char* indexName;    // name in the document index; empty where the index has none
-  const char* chooserName;  // name in the new-return chooser and the history search
+  const char* indexName = "";    // name in the document index; empty where the index has none
+  const char* chooserName = "";  // name in the new-return chooser and the history search
+  const char* caption = "";      // caption and title of its form
+  bool offered = false;          // offered by the new-return chooser
+  bool reopens = false;          // an entered one reopens for editing from the entered list
+  bool views = false;            // a declared one opens read-only from the declared list
 };
 
 // Every material type, in number order.
@@ -29,6 +36,8 @@ std::string materialTypeCode(int number);
 
 // Numbers offered by the new-return chooser, in order.
 const std::vector<int>& chooserTypeNumbers();
+// The types the document index of a new user lists, by data class.
+std::vector<const MaterialTypeInfo*> indexedMaterialTypes();
 // Numbers offered by the history search after its first entry (0, all types).
 const std::vector<int>& historySearchTypeNumbers();
 inline constexpr const char* kAllTypesEntry = "------------------------------------------------";

@@ -7,9 +7,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/decimal.h"
+#include "ui/qt_dates.h"
 
 namespace quill {
 
@@ -65,17 +68,19 @@ int GridDataModel::columnCount(const QModelIndex& parent) const {
 
 QVariant GridDataModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const ColumnDefinition& col = columnOf(grid_, index.column());
   const std::string& text = grid_.cell(index.row(), index.column());
   switch (role) {
     case Qt::DisplayRole:
       // Amounts show two decimals; a rate shows the percent as looked up.
-      if (col.amount && !col.rate && isNumber(text)) return qs(fixedText(parseNumber(text), 2));
+      if (grid_.amountCell(index.row(), index.column()) && isNumber(text))
+        return qs(fixedText(parseNumber(text), 2));
       return qs(text);
     case Qt::EditRole:
       return qs(text);
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+      return QVariant::fromValue(grid_.centred(index.row(), index.column())
+                                     ? Qt::Alignment(Qt::AlignCenter)
+                                     : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
       return {};
   }
@@ -90,8 +95,7 @@ QVariant GridDataModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags GridDataModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  const ColumnDefinition& col = columnOf(grid_, index.column());
-  if (!readOnly_ && col.editable && col.kind != CellKind::Calc) f |= Qt::ItemIsEditable;
+  if (!readOnly_ && grid_.editable(index.row(), index.column())) f |= Qt::ItemIsEditable;
   return f;
 }
 
@@ -103,9 +107,11 @@ bool GridDataModel::setData(const QModelIndex& index, const QVariant& value, int
   const int limit = grid_.definition().maxCellLength;
   if (limit > 0 && value.toString().size() > limit)
     text = value.toString().left(limit).toStdString();
-  grid_.setCell(index.row(), index.column(), std::move(text));
-  grid_.recalculate(index.row(), context_);
-  emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+  grid_.edit(index.row(), index.column(), std::move(text), context_);
+  // A sheet's recalculation reaches other lines; a free-row grid's stays in its row.
+  const bool sheet = grid_.definition().isSheet();
+  emit dataChanged(this->index(sheet ? 0 : index.row(), 0),
+                   this->index(sheet ? rowCount() - 1 : index.row(), columnCount() - 1));
   emit footerChanged();
   return true;
 }
@@ -140,34 +146,40 @@ QVariant GridFooterModel::data(const QModelIndex& index, int role) const {
 
 // ---- Editors ------------------------------------------------------------------
 
-EditGridDelegate::EditGridDelegate(const GridDefinition& def, QObject* parent)
-    : QStyledItemDelegate(parent), def_(def) {}
+EditGridDelegate::EditGridDelegate(GridDataModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
 
 QWidget* EditGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
-  const ColumnDefinition& col = def_.columns.at(static_cast<size_t>(index.column()));
-  if (col.kind == CellKind::Pick) {
+  GridData& grid = model_.grid();
+  if (grid.pickSource(index.row(), index.column())) {
+    // A list that needs another cell of the row first sends the operator there.
+    const int missing = grid.missingDependency(index.row(), index.column());
+    if (missing >= 0) {
+      emit needsCell(index.row(), missing, qs(columnOf(grid, index.column()).dependsText));
+      return nullptr;
+    }
     auto* combo = new QComboBox(parent);
     combo->setEditable(false);
     combo->setObjectName("pickList");
-    // Choosing an entry ends the edit at once, like Enter.
+    // Choosing an entry ends the edit at once.
     connect(combo, &QComboBox::activated, this, [this, combo](int) {
-      const_cast<EditGridDelegate*>(this)->enterPending_ = true;
-      emit const_cast<EditGridDelegate*>(this)->commitData(combo);
-      emit const_cast<EditGridDelegate*>(this)->closeEditor(
-          combo, QAbstractItemDelegate::SubmitModelCache);
+      auto* self = const_cast<EditGridDelegate*>(this);
+      self->ending_ = Ending::Pick;
+      emit self->commitData(combo);
+      emit self->closeEditor(combo, QAbstractItemDelegate::SubmitModelCache);
     });
     return combo;
   }
-  if (col.date) {
+  if (!grid.definition().isSheet() && columnOf(grid, index.column()).date) {
     auto* edit = new QDateEdit(parent);
     edit->setDisplayFormat("yyyy-MM-dd");
     edit->setCalendarPopup(true);
     return edit;
   }
   auto* editor = QStyledItemDelegate::createEditor(parent, option, index);
-  if (auto* line = qobject_cast<QLineEdit*>(editor); line && def_.maxCellLength > 0)
-    line->setMaxLength(def_.maxCellLength);
+  const int limit = grid.definition().maxCellLength;
+  if (auto* line = qobject_cast<QLineEdit*>(editor); line && limit > 0) line->setMaxLength(limit);
   return editor;
 }
 
@@ -177,16 +189,22 @@ void EditGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     combo->clear();
     combo->addItem(QString(), QString());
-    if (lister_)
-      for (const PickEntry& e : lister_(index.row(), index.column()))
-        combo->addItem(qs(e.code), qs(e.name));
+    for (const PickEntry& e :
+         model_.grid().pickEntries(index.row(), index.column(), model_.context()))
+      combo->addItem(qs(e.code), qs(e.name));
     const int at = combo->findText(current);
     combo->setCurrentIndex(at < 0 ? 0 : at);
     return;
   }
   if (auto* date = qobject_cast<QDateEdit*>(editor)) {
     const QDate d = QDate::fromString(current, "yyyy-MM-dd");
-    date->setDate(d.isValid() ? d : QDate::currentDate());
+    if (d.isValid()) {
+      date->setDate(d);
+    } else {
+      static const SystemClock system;
+      const Clock* clock = model_.context().clock;
+      date->setDate(toQDate((clock ? *clock : static_cast<const Clock&>(system)).today()));
+    }
     return;
   }
   QStyledItemDelegate::setEditorData(editor, index);
@@ -212,16 +230,64 @@ void EditGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 bool EditGridDelegate::eventFilter(QObject* object, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) enterPending_ = true;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) ending_ = Ending::Enter;
   }
   return QStyledItemDelegate::eventFilter(object, event);
 }
 
-bool EditGridDelegate::takeEnter() {
-  const bool pending = enterPending_;
-  enterPending_ = false;
-  return pending;
+EditGridDelegate::Ending EditGridDelegate::takeEnding() {
+  const Ending e = ending_;
+  ending_ = Ending::None;
+  return e;
 }
+
+// ---- Headings -----------------------------------------------------------------
+
+// Headings of one or two rows: a group heading spans its columns, in the top
+// row of two or over the whole height of one; word-wrapped, centred.
+class GroupedHeader : public QHeaderView {
+ public:
+  GroupedHeader(const GridDefinition& def, QWidget* parent)
+      : QHeaderView(Qt::Horizontal, parent), def_(def) {}
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
+    const HeadingGroup* group = nullptr;
+    for (const HeadingGroup& g : def_.headingGroups)
+      if (logical >= g.column && logical < g.column + g.span) group = &g;
+    const QString heading = qs(columnOf(logical));
+    if (!group) {
+      cell(painter, QRect(rect.x(), 0, rect.width(), height()), heading);
+      return;
+    }
+    int x = sectionViewportPosition(group->column), width = 0;
+    for (int c = group->column; c < group->column + group->span; ++c)
+      if (!isSectionHidden(c)) width += sectionSize(c);
+    const int top = def_.headingRows == 2 ? height() / 2 : height();
+    painter->save();
+    painter->setClipRect(rect);
+    cell(painter, QRect(x, 0, width, top), qs(group->text));
+    painter->restore();
+    if (def_.headingRows == 2)
+      cell(painter, QRect(rect.x(), top, rect.width(), height() - top), heading);
+  }
+
+ private:
+  std::string columnOf(int logical) const {
+    return logical >= 0 && logical < static_cast<int>(def_.columns.size())
+               ? def_.columns[static_cast<size_t>(logical)].heading
+               : std::string();
+  }
+  void cell(QPainter* painter, const QRect& r, const QString& text) const {
+    painter->fillRect(r, palette().button());
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(r.topRight(), r.bottomRight());
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->setPen(palette().color(QPalette::ButtonText));
+    painter->drawText(r.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, text);
+  }
+  const GridDefinition& def_;
+};
 
 // ---- The view -----------------------------------------------------------------
 
@@ -229,23 +295,34 @@ class EditGridView : public QTableView {
  public:
   EditGridView(EditGrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {}
 
-  // Enter: the next visible cell to the right, then the next row; past the
-  // last cell of the last row a new row is added.
-  void advance() {
+  // Enter (or a pick) moves on: in a sheet to its jump or the next cell the
+  // operator may edit; in a free-row grid to the next shown cell, and in the
+  // appending column of the last row to a new row.
+  void advance(bool byPick) {
     const QModelIndex at = currentIndex();
     if (!at.isValid()) return;
+    const GridDefinition& def = grid_->grid().definition();
+    if (def.isSheet()) {
+      moveInSheet(at, def);
+      return;
+    }
     const int columns = model()->columnCount();
     int row = at.row(), column = at.column();
+    int append = byPick ? def.pickAppendColumn : def.enterAppendColumn;
+    if (append < 0) append = lastShownColumn();
+    const bool lastRow = row + 1 >= model()->rowCount();
+    if (lastRow && column == append) {
+      if (grid_->model()->readOnly()) return;
+      grid_->addRow();
+      setCurrentIndex(model()->index(row + 1, firstShownColumn()));
+      return;
+    }
     do {
       ++column;
     } while (column < columns && isColumnHidden(column));
     if (column >= columns) {
-      column = 0;
-      while (column < columns && isColumnHidden(column)) ++column;
-      if (row + 1 >= model()->rowCount()) {
-        if (grid_->model()->readOnly()) return;
-        grid_->addRow();
-      }
+      if (lastRow) return;
+      column = firstShownColumn();
       ++row;
     }
     setCurrentIndex(model()->index(row, column));
@@ -255,15 +332,16 @@ class EditGridView : public QTableView {
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
     // Only an edit ended by Enter (or a pick) moves on; the view also ends
     // edits with this hint when the current cell changes.
-    const bool entered = grid_->delegate_->takeEnter();
+    const EditGridDelegate::Ending ending = grid_->delegate_->takeEnding();
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    if (hint == QAbstractItemDelegate::SubmitModelCache && entered) advance();
+    if (hint == QAbstractItemDelegate::SubmitModelCache && ending != EditGridDelegate::Ending::None)
+      advance(ending == EditGridDelegate::Ending::Pick);
   }
 
   void keyPressEvent(QKeyEvent* event) override {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         state() != EditingState) {
-      advance();
+      advance(false);
       return;
     }
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
@@ -275,6 +353,34 @@ class EditGridView : public QTableView {
   }
 
  private:
+  int firstShownColumn() const {
+    int c = 0;
+    while (c < model()->columnCount() && isColumnHidden(c)) ++c;
+    return c;
+  }
+  int lastShownColumn() const {
+    int c = model()->columnCount() - 1;
+    while (c > 0 && isColumnHidden(c)) --c;
+    return c;
+  }
+  void moveInSheet(const QModelIndex& at, const GridDefinition& def) {
+    for (const CellJump& j : def.enterJumps)
+      if (j.row == at.row() && j.column == at.column()) {
+        setCurrentIndex(model()->index(j.toRow, j.toColumn));
+        return;
+      }
+    const GridData& data = grid_->grid();
+    const int rows = model()->rowCount(), columns = model()->columnCount();
+    int cell = at.row() * columns + at.column();
+    for (int step = 1; step <= rows * columns; ++step) {
+      const int next = (cell + step) % (rows * columns);
+      if (data.editable(next / columns, next % columns)) {
+        setCurrentIndex(model()->index(next / columns, next % columns));
+        return;
+      }
+    }
+  }
+
   EditGrid* grid_;
 };
 
@@ -284,7 +390,7 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
     : QWidget(parent),
       model_(new GridDataModel(grid, std::move(context), this)),
       footerModel_(new GridFooterModel(grid, this)),
-      delegate_(new EditGridDelegate(grid.definition(), this)),
+      delegate_(new EditGridDelegate(*model_, this)),
       view_(new EditGridView(this, this)),
       footer_(new QTableView(this)),
       footerPad_(new QWidget(this)),
@@ -293,13 +399,15 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   view_->setObjectName(objectName() + "View");
   footer_->setObjectName(objectName() + "Footer");
 
+  const GridDefinition& def = grid.definition();
+  view_->setHorizontalHeader(new GroupedHeader(def, view_));
   view_->setModel(model_);
   view_->setItemDelegate(delegate_);
   view_->setFrameShape(QFrame::NoFrame);
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  view_->horizontalHeader()->setFixedHeight(kHeadingHeight);
+  view_->horizontalHeader()->setFixedHeight(def.headingHeight);
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter |
                                                  Qt::Alignment(Qt::TextWordWrap));
@@ -323,6 +431,7 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   footer_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   footer_->setFixedHeight(kRowHeight);
   footer_->setStyleSheet("QTableView { background: palette(button); }");
+  footer_->setVisible(def.hasFooter());
 
   const auto& columns = grid.definition().columns;
   for (size_t c = 0; c < columns.size(); ++c) {
@@ -370,18 +479,22 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   connect(view_, &QTableView::pressed, this, &EditGrid::cellClicked);
   connect(delegate_, &EditGridDelegate::picked, this,
           [this](int, int, const QString&, const QString& name) { emit statusText(name); });
+  // Sent after the editor request has ended, so the view can take the move.
+  connect(delegate_, &EditGridDelegate::needsCell, this,
+          [this](int row, int column, const QString& text) {
+            QTimer::singleShot(0, this, [this, row, column, text] {
+              emit hint(text);
+              view_->setCurrentIndex(model_->index(row, column));
+            });
+          }, Qt::DirectConnection);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QString("#%1 { border: 1px solid palette(mid); }").arg(objectName()));
   hbar_->hide();
+  applySpans();
   updateHeight();
 }
 
 QTableView* EditGrid::view() const { return view_; }
-
-void EditGrid::setPickLister(PickLister lister) {
-  lister_ = lister;
-  delegate_->setPickLister(std::move(lister));
-}
 
 void EditGrid::setReadOnly(bool readOnly) {
   model_->setReadOnly(readOnly);
@@ -391,7 +504,21 @@ void EditGrid::setReadOnly(bool readOnly) {
 
 void EditGrid::reload() {
   model_->reload();
+  applySpans();
   updateHeight();
+}
+
+// A sheet's merged cells and taller lines; set again after every reset.
+void EditGrid::applySpans() {
+  const GridDefinition& def = grid().definition();
+  if (!def.isSheet()) return;
+  view_->clearSpans();
+  for (size_t r = 0; r < def.lines.size(); ++r) {
+    const LineDefinition& line = def.lines[r];
+    for (const auto& [column, span] : line.spans)
+      view_->setSpan(static_cast<int>(r), column, 1, span);
+    view_->setRowHeight(static_cast<int>(r), line.height * kRowHeight);
+  }
 }
 
 void EditGrid::addRow() {
@@ -405,18 +532,32 @@ bool EditGrid::deleteRow(int row) {
   return removed;
 }
 
+// The height of the data rows shown: a sheet shows every line; a free-row
+// grid shows its rows up to the visible count (heading and footer included)
+// and scrolls beyond.
+static int rowsHeight(const GridData& grid) {
+  const GridDefinition& def = grid.definition();
+  if (def.isSheet()) {
+    int h = 0;
+    for (const LineDefinition& line : def.lines) h += line.height * EditGrid::kRowHeight;
+    return h;
+  }
+  const int visibleData = std::max(1, def.visibleRows - 2);
+  return std::min(grid.rowCount(), visibleData) * EditGrid::kRowHeight;
+}
+
 int EditGrid::preferredHeight() const {
-  const int visibleData = std::max(1, grid().definition().visibleRows - 2);
-  const int shown = std::min(grid().rowCount(), visibleData);
-  int h = 2 + kHeadingHeight + shown * kRowHeight + kRowHeight;
+  const GridDefinition& def = grid().definition();
+  int h = 2 + def.headingHeight + rowsHeight(grid()) + (def.hasFooter() ? kRowHeight : 0);
   if (!hbar_->isHidden()) h += hbar_->sizeHint().height();
   return h;
 }
 
 void EditGrid::updateHeight() {
-  const int visibleData = std::max(1, grid().definition().visibleRows - 2);
-  footerPad_->setVisible(grid().rowCount() > visibleData);
-  view_->setFixedHeight(kHeadingHeight + std::min(grid().rowCount(), visibleData) * kRowHeight);
+  const GridDefinition& def = grid().definition();
+  const int visibleData = std::max(1, def.visibleRows - 2);
+  footerPad_->setVisible(!def.isSheet() && grid().rowCount() > visibleData);
+  view_->setFixedHeight(def.headingHeight + rowsHeight(grid()));
   const int h = preferredHeight();
   if (h != height() || minimumHeight() != h) {
     setFixedHeight(h);
@@ -427,11 +568,10 @@ void EditGrid::updateHeight() {
 // A click clears the status bar, then names the code under it.
 void EditGrid::cellClicked(const QModelIndex& index) {
   emit statusText(QString());
-  if (!index.isValid() || !lister_) return;
-  const ColumnDefinition& col = columnOf(grid(), index.column());
+  if (!index.isValid()) return;
   const std::string& code = grid().cell(index.row(), index.column());
-  if (col.kind != CellKind::Pick || code.empty()) return;
-  for (const PickEntry& e : lister_(index.row(), index.column()))
+  if (!grid().pickSource(index.row(), index.column()) || code.empty()) return;
+  for (const PickEntry& e : grid().pickEntries(index.row(), index.column(), model_->context()))
     if (e.code == code) {
       emit statusText(qs(e.name));
       return;

@@ -1,33 +1,26 @@
 #pragma once
-// The editable grid of the return forms on Qt model/view: a heading row with
-// word-wrapped headings, the data rows of a GridData, and a footer row that
-// never scrolls away (a second view kept in step with the first). Cells are
-// edited by column kind: choose-only pick lists with a blank first entry,
-// typed entries with an optional length limit, dates. Enter moves to the next
-// cell; Enter in the last cell of the last row, or a pick there, appends a
-// row; Ctrl+Delete removes the current row but never the only one. The grid
-// grows and shrinks by row height up to its visible row count.
+// The editable grid of the return forms on Qt model/view: one or two heading
+// rows with word-wrapped and grouped headings, the data rows (or a sheet's
+// lines, with their merged cells) of a GridData, and a footer row that never
+// scrolls away (a second view kept in step with the first). Cells are edited
+// as their declaration says: choose-only pick lists with a blank first entry
+// filled when they open, typed entries with an optional length limit, dates.
+// Enter moves to the next cell; Enter or a pick in the grid's appending
+// column of the last row appends a row; Ctrl+Delete removes the current row
+// but never the only one. The grid grows and shrinks by row height up to its
+// visible row count; a sheet shows all its lines.
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "returns/grid_table.h"
 
 class QScrollBar;
 
 namespace quill {
-
-// One entry of a pick list: the code shown and stored, the name for the status bar.
-struct PickEntry {
-  std::string code;
-  std::string name;
-};
-// The entries a pick cell offers, asked for each time its list opens.
-using PickLister = std::function<std::vector<PickEntry>(int row, int column)>;
 
 // The data rows of a GridData. Display shows amounts with two decimals;
 // the edit role holds the stored text. Setting a cell recomputes its row.
@@ -37,6 +30,7 @@ class GridDataModel : public QAbstractTableModel {
   GridDataModel(GridData& grid, RecalcContext context, QObject* parent = nullptr);
 
   GridData& grid() const { return grid_; }
+  const RecalcContext& context() const { return context_; }
   void setReadOnly(bool readOnly);
   bool readOnly() const { return readOnly_; }
 
@@ -79,27 +73,28 @@ class GridFooterModel : public QAbstractTableModel {
 class EditGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  EditGridDelegate(const GridDefinition& def, QObject* parent);
-  void setPickLister(PickLister lister) { lister_ = std::move(lister); }
+  EditGridDelegate(GridDataModel& model, QObject* parent);
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override;
-  // Whether the edit now ending was ended by Enter or a pick; clears it.
-  bool takeEnter();
+  // How the edit now ending was ended; clears it.
+  enum class Ending { None, Enter, Pick };
+  Ending takeEnding();
 
  signals:
   // A code other than the blank was chosen in a pick list.
   void picked(int row, int column, const QString& code, const QString& name) const;
+  // A pick list needs another cell of its row first: the operator is told and sent there.
+  void needsCell(int row, int column, const QString& hint) const;
 
  private:
   bool eventFilter(QObject* object, QEvent* event) override;
 
-  const GridDefinition& def_;
-  PickLister lister_;
-  bool enterPending_ = false;
+  GridDataModel& model_;
+  Ending ending_ = Ending::None;
 };
 
 class EditGridView;
@@ -118,7 +113,6 @@ class EditGrid : public QWidget {
   GridFooterModel* footerModel() const { return footerModel_; }
   GridData& grid() const { return model_->grid(); }
 
-  void setPickLister(PickLister lister);
   // View mode: nothing editable, no rows added or removed.
   void setReadOnly(bool readOnly);
   // After the GridData was refilled from outside (a restore).
@@ -136,9 +130,12 @@ class EditGrid : public QWidget {
   void heightChanged(int height);
   // Text for the form's status bar (empty clears it).
   void statusText(const QString& text);
+  // A hint for the operator (a pick list that needs another cell first).
+  void hint(const QString& text);
 
  private:
   void updateHeight();
+  void applySpans();
   void cellClicked(const QModelIndex& index);
   friend class EditGridView;
 
@@ -149,7 +146,6 @@ class EditGrid : public QWidget {
   QTableView* footer_;
   QWidget* footerPad_;
   QScrollBar* hbar_;
-  PickLister lister_;
 };
 
 }  // namespace quill

@@ -1,6 +1,6 @@
 // The business tax return in its window: typing into the grid as an
 // operator would, the rule messages, save, reopen and view mode.
-#include "returns/business_tax_form.h"
+#include "returns/return_forms.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -17,20 +17,24 @@ using namespace quill;
 
 namespace {
 
+std::vector<PickEntry> codes(const PickRequest&) {
+  return {{"0301", "交通运输业"}, {"0302", "建筑业"}};
+}
+std::vector<PickEntry> reliefs(const PickRequest&) { return {{"R1", "下岗再就业"}}; }
+
 // Code, amount, twice the amount (summed), relief code last.
 GridDefinition smallDefinition(int initialRows) {
   GridDefinition g;
   g.name = "smallGrid";
-  ColumnDefinition code{"代码", 80, CellKind::Pick, true, false, FooterKind::Total};
-  code.pick = PickSource::TaxItems;
-  ColumnDefinition amount{"金额", 80, CellKind::Entry, true, true, FooterKind::Dash};
-  ColumnDefinition twice{"两倍金额较长的标题", 90, CellKind::Calc, false, true, FooterKind::Sum};
-  ColumnDefinition relief{"依据", 80, CellKind::Pick, true, false, FooterKind::Dash};
-  relief.pick = PickSource::ReliefItems;
-  g.columns = {code, amount, twice, relief};
+  g.columns = {
+      {.heading = "代码", .kind = CellKind::Pick, .footer = FooterKind::Total, .pick = codes},
+      {.heading = "金额", .amount = true},
+      {.heading = "两倍金额较长的标题", .width = 90, .kind = CellKind::Calc, .amount = true,
+       .footer = FooterKind::Sum},
+      {.heading = "依据", .kind = CellKind::Pick, .pick = reliefs},
+  };
   g.initialRows = initialRows;
   g.visibleRows = 5;
-  g.finalColumn = 2;
   g.recalc = [](RowRef& r, const RecalcContext&) {
     if (r.isNumber(1)) setAmount(r, 2, numberAt(r, 1) * 2);
   };
@@ -40,10 +44,6 @@ GridDefinition smallDefinition(int initialRows) {
 struct Fixture {
   explicit Fixture(int initialRows = 3)
       : def(smallDefinition(initialRows)), data(def), grid(data, {dictionaries, "SB001"}) {
-    grid.setPickLister([](int, int column) {
-      if (column == 0) return std::vector<PickEntry>{{"0301", "交通运输业"}, {"0302", "建筑业"}};
-      return std::vector<PickEntry>{{"R1", "下岗再就业"}};
-    });
     grid.resize(400, grid.preferredHeight());
     grid.show();
     (void)QTest::qWaitForWindowExposed(&grid);

@@ -16,7 +16,7 @@
 #include "app/login.h"
 #include "app/main_form.h"
 #include "returns/business_tax.h"
-#include "returns/business_tax_form.h"
+#include "returns/return_forms.h"
 #include "returns/return_form.h"
 #include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"

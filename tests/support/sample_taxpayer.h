@@ -11,31 +11,11 @@
 #include "store/dictionaries.h"
 #include "store/doc_index.h"
 #include "support/program_folder.h"
+#include "support/sample_session.h"
 #include "support/recording_operator.h"
 #include "ui/working_form.h"
 
 namespace quill::testing {
-
-inline constexpr const char* kSampleUser = "310104000000001";
-
-inline Session sampleTaxpayer() {
-  namespace fs = std::filesystem;
-  const fs::path fixtures = fs::path(QUILL_FIXTURES) / "dictionaries";
-  const std::string user = kSampleUser;
-  fs::create_directories("xml/" + user);
-  for (const auto& e : fs::directory_iterator(fixtures / "ZD_Pub"))
-    fs::copy_file(e.path(), "xml/ZD_Pub" / e.path().filename(),
-                  fs::copy_options::overwrite_existing);
-  for (const auto& e : fs::directory_iterator(fixtures / "user"))
-    fs::copy_file(e.path(), fs::path("xml/" + user) / e.path().filename(),
-                  fs::copy_options::overwrite_existing);
-  createUserIndex(user);
-  Session session;
-  session.UserID = session.TaxRegCode = user;
-  std::vector<std::string> errors;
-  session.dictionaries = loadDictionaries(user, errors);
-  return session;
-}
 
 // A business tax scope of the sample with the given rate and calculate type "1".
 inline const RArticleItem* sampleScope(const Dictionaries& d, const std::string& rate) {

@@ -74,6 +74,15 @@ TEST(BusinessTax, AmountsRoundExactlyHalfAwayFromZero) {
   typeRow(tax, 0, "0301", "030102", "100", d);
   EXPECT_EQ(tax.cell(0, kRate), "");
   EXPECT_EQ(tax.cell(0, kTaxDue), "");
+  // Changing to a scope without a rate clears the tax of the earlier rate,
+  // so the return cannot be saved with an empty rate and an old tax.
+  typeRow(tax, 1, "0301", "030101", "100", d);
+  ASSERT_EQ(tax.cell(1, kPayable), "5.00");
+  typeRow(tax, 1, "0301", "030102", "100", d);
+  EXPECT_EQ(tax.cell(1, kTaxDue), "");
+  EXPECT_EQ(tax.cell(1, kPayable), "");
+  EXPECT_EQ(tax.footer()[kPayable], "0.00");
+  EXPECT_EQ(validateGrids({&tax}), "第1行应缴税额不能为空！");
 }
 
 TEST(BusinessTax, WithholdingRow) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "returns/row_math.h"
 
 namespace quill {
@@ -22,7 +23,6 @@ GridDefinition twoColumnDefinition() {
   g.recalc = [](RowRef& r, const RecalcContext&) {
     if (r.isNumber(1)) setAmount(r, 2, numberAt(r, 1) * 2);
   };
-  g.finalColumn = 2;
   g.rules = {rules::notBlank(0, "行名称不能为空！"), rules::isNumber(1, "行金额必须为金额！")};
   return g;
 }
@@ -84,4 +84,72 @@ TEST(GridTable, RatesAreStoredAsFractions) {
   }
 }
 
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+enum NumberedColumn { kNo, kCode, kName, kAmount, kNumberedColumns };
+
+std::vector<PickEntry> persons(const PickRequest&) { return {{"P1", "张三"}, {"P2", "李四"}}; }
+
+GridDefinition numberedDefinition() {
+  GridDefinition g;
+  g.name = "numbered";
+  g.columns = columnTable(g.name, kNumberedColumns, {
+      {.id = kNo, .heading = "序号", .kind = CellKind::Number, .field = kNotStored},
+      {.id = kCode, .heading = "代码", .kind = CellKind::Pick, .pick = persons, .nameTo = kName},
+      {.id = kName, .heading = "名称", .kind = CellKind::Calc},
+      {.id = kAmount, .heading = "金额", .amount = true, .footer = FooterKind::Sum},
+  });
+  // Records lead with a field of their own; the columns follow from field 1.
+  static const RecordLayout layout{"RNumbered", {"Lead", "Code", "Name", "Amount"}, {}};
+  g.record = &layout;
+  g.recordOffset = 0;
+  g.columns[kCode].field = 1;
+  g.columns[kName].field = 2;
+  g.columns[kAmount].field = 3;
+  g.fillRecord = [](const RowRef& r, Record& rec) { rec["Lead"] = "L" + r.text(kCode); };
+  g.restoreRecord = [](RowRef& r, const Record& rec) {
+    if (rec["Lead"].size() > 1) r.set(kCode, rec["Lead"].substr(1));
+  };
+  return g;
+}
+
+TEST(GridTable, ColumnTablesMustBeCompleteAndInOrder) {
+  EXPECT_THROW(columnTable("g", 2, {{.id = 0}}), Error);
+  EXPECT_THROW(columnTable("g", 2, {{.id = 1}, {.id = 0}}), Error);
+  EXPECT_EQ(columnTable("g", 2, {{.id = 0}, {.id = 1}}).size(), 2u);
+}
+
+TEST(GridTable, NumberColumnPickNamesAndRecordMapping) {
+  const GridDefinition def = numberedDefinition();
+  Dictionaries d;
+  const RecalcContext ctx{d, "SB007"};
+  GridData g(def);
+  EXPECT_EQ(g.cell(2, kNo), "3");
+  EXPECT_TRUE(g.rowIsEmpty(0)) << "the row number alone is no entry";
+  EXPECT_FALSE(g.editable(0, kNo));
+  g.edit(1, kCode, "P2", ctx);
+  EXPECT_EQ(g.cell(1, kName), "李四");
+  g.edit(1, kAmount, "12.5", ctx);
+  ASSERT_TRUE(g.deleteRow(0));
+  EXPECT_EQ(g.cell(0, kNo), "1");
+  EXPECT_EQ(g.cell(1, kNo), "2") << "renumbered after a delete";
+  g.appendRow();
+  EXPECT_EQ(g.cell(2, kNo), "3");
+
+  const Rows records = gridRecords(g);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].values(), (std::vector<std::string>{"LP2", "P2", "李四", "12.5"}));
+  GridData back(def);
+  restoreGrid(back, records);
+  ASSERT_EQ(back.rowCount(), 1);
+  EXPECT_EQ(back.cell(0, kNo), "1");
+  EXPECT_EQ(back.cell(0, kCode), "P2");
+  EXPECT_EQ(back.cell(0, kName), "李四");
+  EXPECT_EQ(back.footer()[kAmount], "12.50");
+}
+
+}  // namespace
 }  // namespace quill

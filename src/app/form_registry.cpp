@@ -1,0 +1,47 @@
+// The one registry of the forms that save a material, keyed by material type
+// code. A new form is one line here.
+#include <string_view>
+
+#include "returns/return_forms.h"
+#include "ui/stored_form.h"
+
+namespace quill {
+
+namespace {
+
+template <class Form>
+StoredForm* make(const FormContext& context, QWidget* parent) {
+  return new Form(context, parent);
+}
+
+struct Registration {
+  std::string_view typeCode;
+  StoredForm* (*create)(const FormContext&, QWidget*);
+};
+
+constexpr Registration kForms[] = {
+    {"SB001", make<TBusinessTaxForm>},
+    {"SB003", make<TCityAndEducationForm>},
+    {"SB004", make<Tyinhuatax>},
+    {"SB005", make<TEnIncomeTaxForm>},
+};
+
+}  // namespace
+
+StoredForm* createStoredForm(const std::string& typeCode, const FormContext& context,
+                             QWidget* parent) {
+  for (const Registration& r : kForms)
+    if (r.typeCode == typeCode) return r.create(context, parent);
+  return nullptr;
+}
+
+StoredForm* createStoredFormOrSay(const std::string& typeCode, const FormContext& context,
+                                  QWidget* parent) {
+  StoredForm* form = createStoredForm(typeCode, context, parent);
+  if (!form)
+    context.op.messageBox("该申报表暂未开放录入，请选择其他申报表！", kCaptionSystem,
+                          kIconInformation);
+  return form;
+}
+
+}  // namespace quill

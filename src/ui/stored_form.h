@@ -1,0 +1,42 @@
+#pragma once
+// The contract of every form that saves a material (returns, statements,
+// detail lists, insurance returns): its identity (the hidden edits ID and
+// NAME), initContent from a stored material, save, and view mode. Every such
+// form is created through one registry keyed by material type code, so the
+// chooser, the lists and the history search open them all the same way.
+#include <string>
+
+#include "store/materials.h"
+#include "ui/working_form.h"
+
+class QDialog;
+class QWidget;
+
+namespace quill {
+
+class StoredForm {
+ public:
+  virtual ~StoredForm() = default;
+  virtual void setMaterialId(const std::string& id) = 0;  // ID
+  virtual void setFileName(const std::string& fileName) = 0;  // NAME
+  virtual std::string materialId() const = 0;
+  virtual std::string fileName() const = 0;
+  // Fills the form from a stored material's content.
+  virtual void initContent(const MaterialContent& content) = 0;
+  // Validates and saves (the save button).
+  virtual void save() = 0;
+  // No save button, pickers disabled, nothing editable, cancel reads "返回"
+  // where the form's caller says so.
+  virtual void setViewMode() = 0;
+  // The modal window itself.
+  virtual QDialog* dialog() = 0;
+};
+
+// The form of a material type, or nullptr when the type has no form yet.
+StoredForm* createStoredForm(const std::string& typeCode, const FormContext& context,
+                             QWidget* parent = nullptr);
+// The same, telling the operator when the type has no form yet.
+StoredForm* createStoredFormOrSay(const std::string& typeCode, const FormContext& context,
+                                  QWidget* parent = nullptr);
+
+}  // namespace quill
