@@ -28,27 +28,17 @@
 #include "support/recording_operator.h"
 #include "ui/edit_grid.h"
 #include "ui/grid.h"
+#include "service_config.h"
 
 using namespace quill;
 using quill::testing::ProgramFolder;
 using quill::testing::RecordingOperator;
+using quill::integration::writeConfig;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kUser = "310104000000001";
-
-void writeConfig() {
-  std::ostringstream c;
-  c << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n"
-    << "  <Product><productId>QUILLMERE-ETAX</productId><versionInfo>1.0</versionInfo></Product>\n"
-    << "  <ServerIp><ip>127.0.0.1</ip><port>" << QUILL_SANDBOX_PORT << "</port></ServerIp>\n"
-    << "  <DownloadServerIp><ip>127.0.0.1</ip><port>" << QUILL_SANDBOX_PORT
-    << "</port></DownloadServerIp>\n"
-    << "  <Agent><Judge>0</Judge><Address></Address><Port></Port><UserName></UserName>"
-    << "<PassWord></PassWord></Agent>\n</config>\n";
-  ProgramFolder::write("config.xml", c.str());
-}
 
 template <class T = QWidget>
 T* find(QWidget* w, const char* name) {

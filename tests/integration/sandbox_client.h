@@ -19,32 +19,14 @@
 #include "store/xml.h"
 #include "support/program_folder.h"
 #include "support/recording_operator.h"
+#include "service_config.h"
 
 namespace quill::integration {
 
-inline constexpr const char* kPort = QUILL_SANDBOX_PORT;
 inline constexpr const char* kSampleUser = "310104000000001";
 inline constexpr const char* kSamplePassword = "123456";
 
 inline std::string serviceAddress() { return std::string("127.0.0.1:") + kPort; }
-
-// The proxy entry of config.xml.
-struct ProxySetting {
-  std::string address, port, user, password;
-};
-
-// The update service may be given another port (one where nothing answers).
-inline void writeConfig(const ProxySetting& proxy = {}, const std::string& downloadPort = kPort) {
-  std::ostringstream c;
-  c << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n"
-    << "  <Product><productId>QUILLMERE-ETAX</productId><versionInfo>1.0</versionInfo></Product>\n"
-    << "  <ServerIp><ip>127.0.0.1</ip><port>" << kPort << "</port></ServerIp>\n"
-    << "  <DownloadServerIp><ip>127.0.0.1</ip><port>" << downloadPort << "</port></DownloadServerIp>\n"
-    << "  <Agent><Judge>1</Judge><Address>" << proxy.address << "</Address><Port>" << proxy.port
-    << "</Port><UserName>" << proxy.user << "</UserName><PassWord>" << proxy.password
-    << "</PassWord></Agent>\n</config>\n";
-  testing::ProgramFolder::write("config.xml", c.str());
-}
 
 // The service's state folder. The service reads its answer files anew on every
 // request, so a test changes an answer by writing the file.

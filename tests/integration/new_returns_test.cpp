@@ -1,0 +1,190 @@
+// A month of the stamp tax, surcharge and prepayment returns through the real
+// windows against the running stand-in service: each entered through the
+// chooser, saved, reopened from the input list, uploaded from the online
+// declaration list, and viewed read-only from the declared grid.
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "returns/prepayment.h"
+#include "returns/return_forms.h"
+#include "returns/stamp_tax.h"
+#include "returns/surcharge.h"
+#include "returns/tax_table_declare_form.h"
+#include "returns/tax_table_input_form.h"
+#include "returns/tax_table_type_form.h"
+#include "service_config.h"
+#include "support/sample_taxpayer.h"
+#include "ui/edit_grid.h"
+#include "ui/grid.h"
+#include "ui/link_delegate.h"
+
+using namespace quill;
+
+namespace {
+
+// Types into a grid cell through its editor and ends with Enter.
+void type(EditGrid* grid, int row, int column, const QString& text) {
+  const QModelIndex at = grid->model()->index(row, column);
+  grid->view()->setCurrentIndex(at);
+  QWidget* editor = grid->view()->indexWidget(at);
+  QVERIFY(editor);
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    const int i = combo->findText(text);
+    QVERIFY2(i > 0, qPrintable("not offered: " + text));
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+  } else {
+    qobject_cast<QLineEdit*>(editor)->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+  }
+  QApplication::processEvents();
+}
+
+struct World : testing::SampleWindowWorld {
+  World() {
+    integration::writeConfig();
+    // The service answers uploads with "待征" and asks for no update.
+    const std::string state = QUILL_SANDBOX_STATE;
+    testing::ProgramFolder::write(state + "/upload.properties", "success=true\nresult=1\n");
+    testing::ProgramFolder::write(state + "/version.properties", "needUpdate=false\ncurrentVersion=1.0\n");
+    session.Version = "1.0";
+    op.passwords = {std::string("123456")};
+  }
+};
+
+}  // namespace
+
+class NewReturnsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void enteredUploadedAndViewed() {
+    World w;
+    const auto row = [](int line) { return prepaymentSheet().lineRow(line); };
+    struct Kind {
+      int chooserIndex;
+      const char* typeCode;
+      std::function<void(ReturnForm*)> fill;
+      const char* taxFinal;
+    } kinds[] = {
+        {3, "SB004",
+         [](ReturnForm* f) {
+           type(f->detailGrid(0), 0, stamp_tax::kItem, "1201");
+           type(f->detailGrid(0), 0, stamp_tax::kCategory, "120101");
+           type(f->detailGrid(0), 0, stamp_tax::kAmount, "20000");
+         },
+         "6.00"},
+        {2, "SB003",
+         [](ReturnForm* f) {
+           type(f->detailGrid(0), 0, surcharge::kKind, "10");
+           type(f->detailGrid(0), 0, surcharge::kBasis, "100101");
+           type(f->detailGrid(0), 0, surcharge::kAmount, "1000");
+           type(f->detailGrid(0), 1, surcharge::kKind, "70");
+           type(f->detailGrid(0), 1, surcharge::kBasis, "700101");
+           type(f->detailGrid(0), 1, surcharge::kAmount, "1000");
+         },
+         "100.00"},
+        {4, "SB005",
+         [&](ReturnForm* f) {
+           type(f->detailGrid(0), 0, prepayment::kCurrent, "040101");
+           for (int c : {int(prepayment::kCurrent), int(prepayment::kCumulative)})
+             for (auto [line, text] : {std::pair{2, "1000"}, {3, "400"}, {5, "0"}, {6, "0"},
+                                       {10, "0"}, {11, "0"}})
+               type(f->detailGrid(0), row(line), c, text);
+         },
+         "150.00"},
+    };
+
+    // Entered through the chooser of the input list.
+    auto* input = new TTaxTableInputForm(w.context);
+    int chooserIndex = 0;
+    std::function<void(ReturnForm*)> onReturn;
+    std::function<void(QDialog*)> run = [&](QDialog* d) {
+      if (auto* chooser = qobject_cast<TtaxTableTypeForm*>(d)) {
+        chooser->setModalRunner(run);
+        chooser->kindList()->setCurrentIndex(chooserIndex);
+        chooser->confirm();
+        chooser->close();
+      } else if (auto* form = qobject_cast<ReturnForm*>(d)) {
+        form->show();
+        if (onReturn) onReturn(form);
+      }
+    };
+    input->setModalRunner(run);
+    input->show();
+    for (const Kind& k : kinds) {
+      chooserIndex = k.chooserIndex;
+      onReturn = [&](ReturnForm* f) {
+        QCOMPARE(f->definition().typeCode, std::string(k.typeCode));
+        k.fill(f);
+        f->save();
+      };
+      input->newReturn();
+      QCOMPARE(w.op.last().text, std::string("保存成功！"));
+    }
+    QCOMPARE(input->enteredGrid()->gridModel()->rowCount(), 3 + 2);
+
+    // Reopened from the entered grid with every value.
+    for (int r = 1; r <= 3; ++r) {
+      QString typeCode;
+      onReturn = [&](ReturnForm* f) {
+        typeCode = QString::fromStdString(f->definition().typeCode);
+        QVERIFY(f->saveButton()->isVisibleTo(f));
+        if (typeCode == "SB004")
+          QCOMPARE(f->detailGrid(0)->model()->index(0, stamp_tax::kTaxDue).data().toString(),
+                   QString("6.00"));
+        f->close();
+      };
+      const QString link = input->enteredGrid()->gridModel()->text(r, 1);
+      QVERIFY(link.contains("href"));
+      std::string href, text;
+      parseLinkCell(link.toStdString(), href, text);
+      emit qobject_cast<LinkDelegate*>(input->enteredGrid()->itemDelegate())
+          ->linkClicked(QString::fromStdString(href), r, 1);
+      QVERIFY(!typeCode.isEmpty());
+    }
+
+    // Uploaded together from the online declaration list.
+    auto* declare = new TtaxTableDeclareForm(w.context, w.session);
+    declare->show();
+    GridModel* rows = declare->grid()->gridModel();
+    QCOMPARE(rows->rowCount(), 3 + 2);
+    for (int r = 1; r <= 3; ++r) rows->setChecked(r, true);
+    declare->upload();
+    QCOMPARE(w.op.last().caption, std::string("成功提示"));
+    for (const Kind& k : kinds) {
+      const InfoList e = searchIndex(testing::kSampleUser, "01", "", "", k.typeCode, "");
+      QCOMPARE(e.size(), size_t(1));
+      QVERIFY(e[0].TaxStutasCode != "1");
+      QCOMPARE(e[0].TaxFinal, std::string(k.taxFinal));
+    }
+    declare->close();
+
+    // Viewed read-only from the declared grid.
+    input->rebuild();
+    QCOMPARE(input->declaredGrid()->gridModel()->rowCount(), 3 + 2);
+    for (int r = 1; r <= 3; ++r) {
+      bool viewed = false;
+      onReturn = [&](ReturnForm* f) {
+        viewed = true;
+        QVERIFY(!f->saveButton()->isVisibleTo(f));
+        for (int c = 0; c < f->detailGrid(0)->model()->columnCount(); ++c)
+          QVERIFY(!(f->detailGrid(0)->model()->index(0, c).flags() & Qt::ItemIsEditable));
+        f->close();
+      };
+      std::string href, text;
+      parseLinkCell(input->declaredGrid()->gridModel()->text(r, 1).toStdString(), href, text);
+      emit qobject_cast<LinkDelegate*>(input->declaredGrid()->itemDelegate())
+          ->linkClicked(QString::fromStdString(href), r, 1);
+      QVERIFY(viewed);
+    }
+    input->close();
+    for (const auto& s : w.op.shown) QVERIFY2(!s.isErrorReport, s.text.c_str());
+  }
+};
+
+QTEST_MAIN(NewReturnsTest)
+#include "new_returns_test.moc"
