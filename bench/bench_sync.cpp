@@ -196,22 +196,19 @@ Data& data() {
 // SelectSyncCandidates finds them, the contents of "get" put in their place,
 // and storing them.
 size_t synchronise(const SyncData& d) {
-  std::vector<MaterialVO> materials, dictionaries;
-  for (const MaterialVO& v : d.selectReply)
-    (v.dataClassCode == kDictionaryClass ? dictionaries : materials).push_back(v);
+  const SplitEntries offered = splitByClass(d.selectReply);
   std::vector<MaterialVO> candidates;
-  for (MaterialVO& v : compareMaterials(kUser, "", materials))
+  for (MaterialVO& v : compareMaterials(kUser, "", offered.materials))
     if (v.status == kSyncNew || v.status == kSyncNewer) candidates.push_back(std::move(v));
-  for (MaterialVO& v : compareDictionaries(kUser, dictionaries)) candidates.push_back(std::move(v));
+  for (MaterialVO& v : compareDictionaries(kUser, offered.dictionaries)) candidates.push_back(std::move(v));
 
-  std::vector<MaterialVO> gotMaterials, gotDictionaries;
+  std::vector<MaterialVO> fetched;
   for (const MaterialVO& c : candidates) {
     MaterialVO v = *d.received.at(c.materialId);
     v.status = c.status;
-    (v.dataClassCode == kDictionaryClass ? gotDictionaries : gotMaterials).push_back(std::move(v));
+    fetched.push_back(std::move(v));
   }
-  StoreMaterials(gotMaterials, kUser);
-  StoreDictionaries(gotDictionaries, kUser);
+  StoreFetched(std::move(fetched), kUser);
   return candidates.size();
 }
 

@@ -2,8 +2,8 @@
 // The rules of the login window and the new-account dialog, apart from their widgets.
 #include <string>
 
-#include "app/session.h"
 #include "base/operator.h"
+#include "base/session.h"
 
 namespace quill {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/navigation.h"
-#include "app/session.h"
 #include "base/dates.h"
 #include "base/operator.h"
+#include "base/session.h"
 #include "ui/working_form.h"
 
 class QLabel;

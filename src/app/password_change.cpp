@@ -1,15 +1,13 @@
 #include "app/password_change.h"
 
+#include "base/utf8.h"
+
 namespace quill {
 
 size_t codePageLength(const std::string& utf8) {
   size_t bytes = 0;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-    bytes += c < 0x80 ? 1 : 2;
-    i += len;
-  }
+  for (size_t i = 0; i < utf8.size(); i = nextCharEnd(utf8, i))
+    bytes += static_cast<unsigned char>(utf8[i]) < 0x80 ? 1 : 2;
   return bytes;
 }
 

@@ -1,21 +1,12 @@
 #include "queries/taxpayer_info.h"
 
+#include "base/utf8.h"
 #include "store/dictionaries.h"
 #include "store/material_types.h"
 
 namespace quill {
 
 namespace {
-
-// The first `count` characters of a UTF-8 text (never a partial character).
-std::string leadingChars(const std::string& text, std::size_t count) {
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < count && pos < text.size(); ++n) {
-    ++pos;
-    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
-  }
-  return text.substr(0, pos);
-}
 
 // Code-to-name lookups for one record's codes. Without a record nothing is
 // looked up, since a name list may hold a record with an empty code.
@@ -52,7 +43,7 @@ TextTable registrationRows(const Dictionaries& d) {
        name(GetTaxpayerType, t.TaxpayerTypeCode)},
       {"经营行业：", name(GetManageTrade, t.ManageCode), "社保标志：",
        name(GetSocTaxpayerFlag, t.SocTaxpayerFlag)},
-      {"开业日期：", leadingChars(t.PracticeDate, 10), "", ""},
+      {"开业日期：", leftChars(t.PracticeDate, 10), "", ""},
   };
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/decimal.h"
 #include "base/error.h"
+#include "base/utf8.h"
 #include "returns/row_math.h"
 
 namespace quill {
@@ -24,17 +25,6 @@ bool isAmount(const std::string& text) {
   if (!quill::isNumber(text)) return false;
   static const mpq_class limit(mpz_class("1000000000000000"));
   return abs(parseNumber(text)) < limit;
-}
-
-// The first n characters (not bytes) of a text.
-std::string leftChars(const std::string& text, size_t n) {
-  size_t i = 0, count = 0;
-  while (i < text.size() && count < n) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    i += c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-    ++count;
-  }
-  return text.substr(0, std::min(i, text.size()));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
+#include "base/session.h"
 #include "store/material_types.h"
 #include "store/materials.h"
 

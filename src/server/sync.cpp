@@ -7,6 +7,8 @@
 #include "app/config.h"
 #include "base/error.h"
 #include "base/names.h"
+#include "store/dictionaries.h"
+#include "store/doc_index.h"
 #include "store/material_types.h"
 #include "store/materials.h"
 #include "store/xml.h"
@@ -27,6 +29,13 @@ std::string syncStateCode(const std::string& label) {
   for (const char* code : {kSyncNew, kSyncLocalOnly, kSyncNewer, kSyncOlder})
     if (syncStateLabel(code) == label) return code;
   return {};
+}
+
+SplitEntries splitByClass(std::vector<MaterialVO> entries) {
+  SplitEntries out;
+  for (MaterialVO& v : entries)
+    (v.dataClassCode == kDictionaryClass ? out.dictionaries : out.materials).push_back(std::move(v));
+  return out;
 }
 
 std::vector<MaterialVO> compareMaterials(const std::string& userId, const std::string& dataClass,
@@ -149,13 +158,11 @@ std::optional<std::vector<MaterialVO>> SelectSyncCandidates(Exchange& ex, const 
     ex.op.messageBox(answer->methodName, "", kButtonsOk);
     return std::nullopt;
   }
-  std::vector<MaterialVO> materials, dictionaries;
-  for (const MaterialVO& v : answer->materialVOArray)
-    (v.dataClassCode == kDictionaryClass ? dictionaries : materials).push_back(v);
+  const SplitEntries split = splitByClass(answer->materialVOArray);
   std::vector<MaterialVO> out;
-  for (MaterialVO& v : compareMaterials(s.UserID, dataClass, materials))
+  for (MaterialVO& v : compareMaterials(s.UserID, dataClass, split.materials))
     if (v.status == kSyncNew || v.status == kSyncNewer) out.push_back(std::move(v));
-  for (MaterialVO& v : compareDictionaries(s.UserID, dictionaries)) out.push_back(std::move(v));
+  for (MaterialVO& v : compareDictionaries(s.UserID, split.dictionaries)) out.push_back(std::move(v));
   return out;
 }
 
@@ -261,12 +268,22 @@ void StoreMaterials(const std::vector<MaterialVO>& entries, const std::string& u
   if (refused) throw *refused;
 }
 
+namespace {
+
+// Whether a file name is that of one of the 23 dictionaries.
+bool isDictionaryFile(const std::string& file) {
+  const std::vector<DictionaryInfo>& infos = dictionaryInfos();
+  return std::any_of(infos.begin(), infos.end(), [&](const DictionaryInfo& i) { return file == i.file; });
+}
+
+}  // namespace
+
 void StoreDictionaries(const std::vector<MaterialVO>& entries, const std::string& userId) {
   const std::string folder = userFolder(userId);
   for (const MaterialVO& v : entries) {
     const std::string file = v.materialTypeName + ".xml";
-    if (!isSafePathComponent(v.materialTypeName) || !isSafePathComponent(file))
-      throw Error("字典表名称“" + v.materialTypeName + "”不能用作文件名，未保存。");
+    if (!isDictionaryFile(file))
+      throw Error("字典表“" + v.materialTypeName + "”无法识别，未保存。");
     xml::Document doc = [&] {
       try {
         return xml::Document::parseText(v.content, "字典表" + file);
@@ -277,6 +294,16 @@ void StoreDictionaries(const std::vector<MaterialVO>& entries, const std::string
     doc.setEncoding(xml::kStoreEncoding);
     doc.save((v.userId == userId ? folder : std::string("xml/ZD_Pub/")) + file);
   }
+}
+
+void StoreFetched(std::vector<MaterialVO> fetched, const std::string& userId) {
+  for (MaterialVO& v : fetched) {
+    v.taxStutasCode = kStatusUploaded.code;
+    v.taxStutasName = kStatusUploaded.name;
+  }
+  const SplitEntries split = splitByClass(std::move(fetched));
+  StoreMaterials(split.materials, userId);
+  StoreDictionaries(split.dictionaries, userId);
 }
 
 }  // namespace quill

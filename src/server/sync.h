@@ -20,6 +20,13 @@ inline constexpr const char* kDictionaryClass = "dic";
 std::string syncStateLabel(const std::string& code);
 std::string syncStateCode(const std::string& label);
 
+// Entries split by their data class into materials and dictionaries, each
+// part keeping the order of the entries.
+struct SplitEntries {
+  std::vector<MaterialVO> materials, dictionaries;
+};
+SplitEntries splitByClass(std::vector<MaterialVO> entries);
+
 // Server material entries against the user's index (restricted to a data
 // class when one is given): "0" when the index lacks one, "2" when the
 // server's version is greater as text, "3" when smaller; equal gives nothing.
@@ -54,8 +61,14 @@ std::optional<std::vector<MaterialVO>> FetchMaterials(Exchange& ex,
 void StoreMaterials(const std::vector<MaterialVO>& entries, const std::string& userId);
 
 // Stores received dictionaries: the user's own in the user folder, the others
-// in xml/ZD_Pub/, replacing a file of that name. A name that would leave its
-// folder, or content that is not XML, is refused with an error.
+// in xml/ZD_Pub/, replacing a file of that name. Only the names of the 23
+// dictionaries are taken, so a server entry can never replace the document
+// index or a material; any other name, or content that is not XML, is refused
+// with an error and ends the batch there, after what came before it.
 void StoreDictionaries(const std::vector<MaterialVO>& entries, const std::string& userId);
+
+// Stores what a synchronisation fetched: every entry marked as uploaded, the
+// materials first, then the dictionaries. Errors as for the two above.
+void StoreFetched(std::vector<MaterialVO> fetched, const std::string& userId);
 
 }  // namespace quill

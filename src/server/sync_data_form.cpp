@@ -150,13 +150,6 @@ void TSyncDataForm::Button1Click() {
     }
     Exchange ex{session_, op, context().clock};
     std::optional<std::vector<MaterialVO>> fetched = FetchMaterials(ex, requested, send_);
-    std::vector<MaterialVO> materials, dictionaries;
-    if (fetched)
-      for (MaterialVO& v : *fetched) {
-        v.taxStutasCode = "2";
-        v.taxStutasName = "已上传";
-        (v.dataClassCode == kDictionaryClass ? dictionaries : materials).push_back(std::move(v));
-      }
     rows_.clear();
     showRows();
     dataClass_->setCurrentIndex(0);
@@ -165,8 +158,7 @@ void TSyncDataForm::Button1Click() {
       return;
     }
     // A store error reaches the error report; what was stored before it stays.
-    StoreMaterials(materials, session_.UserID);
-    StoreDictionaries(dictionaries, session_.UserID);
+    StoreFetched(std::move(*fetched), session_.UserID);
     emit synchronised();
     message("同步成功");
   });

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <filesystem>
 
 #include "returns/declaration_lists.h"
 #include "ui/grid.h"
@@ -108,7 +107,7 @@ TDataOutputForm::TDataOutputForm(const FormContext& context, QWidget* parent)
   typeRow->addWidget(new QLabel("导出类型：", content));
   exportType_ = new QComboBox(content);
   exportType_->setObjectName("exportType");
-  exportType_->addItem("Xml文件");
+  exportType_->addItem(kExportTypeXml);
   typeRow->addWidget(exportType_);
   typeRow->addStretch();
   QPushButton* exportButton = button(content, "导出", "exportButton");
@@ -138,12 +137,12 @@ void TDataOutputForm::query() {
   rows_.clear();
   showRows();
   guarded(op, [&] {
-    if (from_->date() > to_->date()) {
-      op.messageBox("时间输入错误,起时间大于止时间！", kCaptionError, kIconWarning);
+    const Date from = fromQDate(from_->date()), to = fromQDate(to_->date());
+    if (auto refusal = exportQueryRefusal(from, to)) {
+      op.messageBox(*refusal, kCaptionError, kIconWarning);
       return;
     }
-    rows_ = exportQuery(session().UserID, selectedCode(type_, codes_), fromQDate(from_->date()),
-                        fromQDate(to_->date()));
+    rows_ = exportQuery(session().UserID, selectedCode(type_, codes_), from, to);
     if (rows_.empty()) {
       op.messageBox("此日期内没有相应资料", "", kButtonsOk);
       return;
@@ -160,20 +159,11 @@ void TDataOutputForm::browse() {
 void TDataOutputForm::exportChecked() {
   Operator& op = context().op;
   const std::string folder = folder_->text().toStdString();
-  std::error_code ec;
-  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
-    op.messageBox("此导出路径不存在,请重新选择", "", kButtonsOk);
-    return;
-  }
-  if (exportType_->currentText() != "Xml文件") {
-    op.messageBox("请选择导出类型", "", kButtonsOk);
-    return;
-  }
   std::vector<std::string> files;
   for (size_t i = 0; i < rows_.size(); ++i)
     if (grid_->gridModel()->isChecked(static_cast<int>(i) + 1)) files.push_back(rows_[i].FileName);
-  if (files.empty()) {
-    op.messageBox("请选择至少一份资料", "", kButtonsOk);
+  if (auto refusal = exportRefusal(folder, exportType_->currentText().toStdString(), files)) {
+    op.messageBox(*refusal, "", kButtonsOk);
     return;
   }
   try {
@@ -277,8 +267,8 @@ void TDataInputForm::query() {
 void TDataInputForm::deleteRow(int row) {
   const int index = row - 1;
   if (index < 0 || index >= static_cast<int>(rows_.size())) return;
-  if (rows_.size() <= 1) {
-    context().op.messageBox("最后一条记录不能删除！", kCaptionError, kIconWarning);
+  if (auto refusal = importRowDeleteRefusal(rows_.size())) {
+    context().op.messageBox(*refusal, kCaptionError, kIconWarning);
     return;
   }
   rows_.erase(rows_.begin() + index);
@@ -297,12 +287,12 @@ void TDataInputForm::clearRows() {
 
 void TDataInputForm::importChecked() {
   Operator& op = context().op;
-  std::vector<std::string> paths;
+  std::vector<bool> chosen;
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (grid_->gridModel()->isChecked(static_cast<int>(i) + 1) && !rows_[i].fileName.empty())
-      paths.push_back((std::filesystem::path(queriedFolder_) / rows_[i].fileName).string());
-  if (paths.empty()) {
-    op.messageBox("没有可以导入的文件", "", kButtonsOk);
+    chosen.push_back(grid_->gridModel()->isChecked(static_cast<int>(i) + 1));
+  const std::vector<std::string> paths = importPaths(queriedFolder_, rows_, chosen);
+  if (auto refusal = importRefusal(paths)) {
+    op.messageBox(*refusal, "", kButtonsOk);
     return;
   }
   // A file error reaches the error report; what was stored before it stays.

@@ -32,9 +32,23 @@ std::string dataClassOfType(const std::string& typeCode) {
   return {};
 }
 
+std::optional<std::string> exportQueryRefusal(const Date& from, const Date& to) {
+  if (to < from) return "时间输入错误,起时间大于止时间！";
+  return std::nullopt;
+}
+
+std::optional<std::string> exportRefusal(const std::string& folder, const std::string& exportType,
+                                         const std::vector<std::string>& fileNames) {
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return "此导出路径不存在,请重新选择";
+  if (exportType != kExportTypeXml) return "请选择导出类型";
+  if (fileNames.empty()) return "请选择至少一份资料";
+  return std::nullopt;
+}
+
 InfoList exportQuery(const std::string& userId, const std::string& typeCode, const Date& from,
                      const Date& to) {
-  if (to < from) throw Error("时间输入错误,起时间大于止时间！");
+  if (auto refusal = exportQueryRefusal(from, to)) throw Error(*refusal);
   const std::vector<std::string> classes =
       typeCode.empty() ? std::vector<std::string>{kClassReturns, kClassStatements, kClassPersonalTax,
                                                   kClassInsurance}
@@ -48,9 +62,7 @@ InfoList exportQuery(const std::string& userId, const std::string& typeCode, con
 
 void exportMaterials(const std::string& userId, const std::vector<std::string>& fileNames,
                      const std::string& folder) {
-  std::error_code ec;
-  if (folder.empty() || !fs::is_directory(folder, ec)) throw Error("此导出路径不存在,请重新选择");
-  if (fileNames.empty()) throw Error("请选择至少一份资料");
+  if (auto refusal = exportRefusal(folder, kExportTypeXml, fileNames)) throw Error(*refusal);
   const std::string source = userFolder(userId);
   for (const std::string& name : fileNames) {
     try {
@@ -144,8 +156,27 @@ std::vector<ImportRow> importQuery(const std::string& folder, const std::string&
   return rows;
 }
 
+std::vector<std::string> importPaths(const std::string& folder, const std::vector<ImportRow>& rows,
+                                     const std::vector<bool>& chosen) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < rows.size() && i < chosen.size(); ++i)
+    if (chosen[i] && !rows[i].fileName.empty())
+      out.push_back((fs::path(folder) / rows[i].fileName).string());
+  return out;
+}
+
+std::optional<std::string> importRefusal(const std::vector<std::string>& paths) {
+  if (paths.empty()) return "没有可以导入的文件";
+  return std::nullopt;
+}
+
+std::optional<std::string> importRowDeleteRefusal(size_t rowCount) {
+  if (rowCount <= 1) return "最后一条记录不能删除！";
+  return std::nullopt;
+}
+
 void importMaterials(const std::string& userId, const std::vector<std::string>& paths) {
-  if (paths.empty()) throw Error("没有可以导入的文件");
+  if (auto refusal = importRefusal(paths)) throw Error(*refusal);
   std::vector<MaterialVO> records;
   for (const std::string& path : paths) {
     MaterialVO vo = getVOByXml(path);

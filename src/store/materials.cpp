@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/names.h"
+#include "base/utf8.h"
 #include "store/material_types.h"
 #include "store/xml.h"
 
@@ -307,17 +308,6 @@ void checkShape(const MaterialLayout& layout, const MaterialContent& content) {
       for (const Record& row : tc.details[d])
         if (&row.layout() != bl.details[d].row) throw wrong(bl.details[d].element + " 的行");
   }
-}
-
-// Characters, not bytes: Left() of a text that is not ASCII.
-std::string leftChars(const std::string& text, size_t n) {
-  size_t i = 0, count = 0;
-  while (i < text.size() && count < n) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    i += c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-    ++count;
-  }
-  return text.substr(0, std::min(i, text.size()));
 }
 
 std::string sourced(const Record& row, const Source& s) {

@@ -23,6 +23,7 @@
 #endif
 
 #include "base/error.h"
+#include "base/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -105,19 +106,9 @@ bool isStorableText(std::string_view s) {
       i += 3;
       continue;
     }
-    size_t len;
-    unsigned cp;
-    if (c < 0x80) {
-      len = 1, cp = c;
-    } else if ((c >> 5) == 0x6) {
-      len = 2, cp = c & 0x1F;
-    } else if ((c >> 4) == 0xE) {
-      len = 3, cp = c & 0x0F;
-    } else if ((c >> 3) == 0x1E) {
-      len = 4, cp = c & 0x07;
-    } else {
-      return false;
-    }
+    const size_t len = utf8SequenceLength(c);
+    if (len == 0) return false;
+    unsigned cp = c & (0x7Fu >> len);  // the lead byte's payload bits
     if (i + len > s.size()) return false;
     for (size_t k = 1; k < len; ++k) {
       unsigned char cc = static_cast<unsigned char>(s[i + k]);

@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/session.h"
 #include "base/dates.h"
 #include "base/operator.h"
+#include "base/session.h"
 
 class QDialog;
 class QFrame;

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/session.h"
 #include "base/dates.h"
+#include "base/session.h"
 #include "server/commands.h"
 #include "store/doc_index.h"
 #include "store/guid.h"

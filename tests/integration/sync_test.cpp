@@ -75,11 +75,8 @@ TEST_F(Sync, AFirstStartReceivesTheDictionariesAndTheTaxpayersMaterials) {
     EXPECT_EQ(fetched[i].materialId, (*offered)[i].materialId);
     EXPECT_EQ(fetched[i].status, kSyncNew) << "the state is sent back as it was sent";
     EXPECT_FALSE(fetched[i].content.empty()) << fetched[i].materialId;
-    fetched[i].taxStutasCode = kStatusUploaded.code;
-    fetched[i].taxStutasName = kStatusUploaded.name;
   }
-  EXPECT_NO_THROW(StoreMaterials(only(fetched, false), c.session.UserID));
-  EXPECT_NO_THROW(StoreDictionaries(only(fetched, true), c.session.UserID));
+  EXPECT_NO_THROW(StoreFetched(fetched, c.session.UserID));
 
   const RSimpleInfo stored = c.entry(kSampleReturnId);
   // Stored after the September return uploaded before it: the type's second file.

@@ -155,6 +155,60 @@ TEST(Sync, BadReceivedDataIsRefusedWithoutWritingIt) {
   EXPECT_EQ(xml::Document::load("xml/ZD_Pub/ZD_TaxItem.xml").root().childText("version"), "5");
 }
 
+// Only the names of the 23 dictionaries become files: a server entry named
+// like the index, a material or a path outside the folder stores nothing.
+TEST(Sync, DictionariesAreStoredOnlyUnderDictionaryNames) {
+  Fixture f;
+  StoreMaterials({vo("A", "1", "0")}, "u1");
+  const std::string index = ProgramFolder::read("xml/u1/INFO.xml");
+  const std::string material = ProgramFolder::read("xml/u1/SB00120070101001.xml");
+  for (const char* name : {"INFO", "SB00120070101001", "../x", "zd_taxitem", "ZD_TaxItem.xml", ""}) {
+    try {
+      StoreDictionaries({dictionary(name, "9", "u1")}, "u1");
+      ADD_FAILURE() << name << " was taken";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), "字典表“" + std::string(name) + "”无法识别，未保存。");
+    }
+  }
+  EXPECT_EQ(ProgramFolder::read("xml/u1/INFO.xml"), index);
+  EXPECT_EQ(ProgramFolder::read("xml/u1/SB00120070101001.xml"), material);
+  EXPECT_FALSE(fs::exists("xml/x.xml"));
+  EXPECT_EQ(searchIndex("u1", "01", "", "", "", "").size(), 1u);
+
+  // In a batch, the dictionaries before a refused name are stored, those after it are not.
+  EXPECT_THROW(StoreDictionaries({dictionary("ZD_TaxItem", "3", "shared"), dictionary("INFO", "3", "u1"),
+                                  dictionary("ZD_BankInfo", "3", "u1")},
+                                 "u1"),
+               Error);
+  EXPECT_EQ(xml::Document::load("xml/ZD_Pub/ZD_TaxItem.xml").root().childText("version"), "3");
+  EXPECT_FALSE(fs::exists("xml/u1/ZD_BankInfo.xml"));
+}
+
+// What a synchronisation fetched is marked as uploaded and split by class:
+// materials are stored first, so a refused dictionary leaves them stored.
+TEST(Sync, FetchedEntriesAreMarkedUploadedAndStoredMaterialsFirst) {
+  Fixture f;
+  MaterialVO a = vo("A", "1", "0"), b = vo("B", "1", "0");
+  a.taxStutasCode = b.taxStutasCode = "1";
+  a.taxStutasName = b.taxStutasName = "已录入";
+  StoreFetched({dictionary("ZD_BankInfo", "2", "u1"), a, dictionary("ZD_TaxItem", "2", "shared"), b}, "u1");
+  auto list = searchIndex("u1", "01", "", "", "", "");
+  ASSERT_EQ(list.size(), 2u);
+  for (const RSimpleInfo& i : list) {
+    EXPECT_EQ(i.TaxStutasCode, "2") << i.MaterialId;
+    EXPECT_EQ(i.TaxStutasName, "已上传") << i.MaterialId;
+  }
+  EXPECT_EQ(list[0].MaterialId, "A");
+  EXPECT_EQ(list[1].MaterialId, "B");
+  EXPECT_TRUE(fs::exists("xml/u1/ZD_BankInfo.xml"));
+  EXPECT_TRUE(fs::exists("xml/ZD_Pub/ZD_TaxItem.xml"));
+
+  EXPECT_THROW(StoreFetched({dictionary("INFO", "3", "u1"), vo("C", "1", "0")}, "u1"), Error);
+  list = searchIndex("u1", "01", "", "", "", "");
+  ASSERT_EQ(list.size(), 3u) << "the index was neither replaced nor lost";
+  EXPECT_EQ(list[2].MaterialId, "C");
+}
+
 TEST(Sync, QueryOffersWhatToDownloadAndFetchKeepsEntriesWithIds) {
   Fixture f;
   StoreMaterials({vo("A", "2")}, "u1");

@@ -102,6 +102,45 @@ TEST(ExportImport, ExportListsByTypeAndDayAndCopiesFilesUnchanged) {
   EXPECT_EQ(errorOf([&] { exportMaterials("u1", {"../INFO_LOGIN.xml"}, "out"); }), "读取文件出错");
 }
 
+// The checks the export and import forms run before acting, each giving the
+// message of the first that fails.
+TEST(ExportImport, ChecksGiveTheFirstFailingMessageInOrder) {
+  ProgramFolder folder;
+  fs::create_directory("out");
+  ProgramFolder::write("out/a.xml", "<x/>");
+  const std::optional<std::string> none;
+  const std::vector<std::string> one{"a.xml"}, nothing;
+  struct Case {
+    std::string folder, type;
+    std::vector<std::string> files;
+    std::optional<std::string> message;
+  };
+  const Case cases[] = {
+      {"", "请选择", nothing, "此导出路径不存在,请重新选择"},
+      {"nowhere", kExportTypeXml, one, "此导出路径不存在,请重新选择"},
+      {"out/a.xml", kExportTypeXml, one, "此导出路径不存在,请重新选择"},
+      {"out", "请选择", nothing, "请选择导出类型"},
+      {"out", "", one, "请选择导出类型"},
+      {"out", kExportTypeXml, nothing, "请选择至少一份资料"},
+      {"out", kExportTypeXml, one, none},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(exportRefusal(c.folder, c.type, c.files), c.message) << c.folder << " " << c.type;
+  EXPECT_EQ(exportQueryRefusal({2026, 12, 2}, {2026, 12, 1}), "时间输入错误,起时间大于止时间！");
+  EXPECT_EQ(exportQueryRefusal({2026, 12, 1}, {2026, 12, 1}), none);
+
+  // The chosen rows that name a file, in order; a row past the flags is not chosen.
+  const std::vector<ImportRow> rows{{"a.xml", {}}, {"", {}}, {"b.xml", {}}, {"c.xml", {}}, {"d.xml", {}}};
+  const auto paths = importPaths("in", rows, {true, true, false, true});
+  EXPECT_EQ(paths, (std::vector<std::string>{(fs::path("in") / "a.xml").string(),
+                                             (fs::path("in") / "c.xml").string()}));
+  EXPECT_EQ(importRefusal(paths), none);
+  EXPECT_EQ(importRefusal(importPaths("in", rows, {false, true})), "没有可以导入的文件");
+  EXPECT_EQ(importRowDeleteRefusal(1), "最后一条记录不能删除！");
+  EXPECT_EQ(importRowDeleteRefusal(0), "最后一条记录不能删除！");
+  EXPECT_EQ(importRowDeleteRefusal(2), none);
+}
+
 TEST(ExportImport, MaterialFilesReadIntoRecords) {
   Fixture f;
   RSimpleInfo ret = f.save("01", "SB001", "2026-12-01", "250.50");
