@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
+#include "base/session.h"
 #include "store/dictionaries.h"
 #include "store/doc_index.h"
 
