@@ -309,15 +309,14 @@ void UploadMaterials(Exchange& ex, std::vector<RSimpleInfo>& entries, const std:
     return;
   }
   try {
-    const InfomationVO reply = callServer(ex, send, Command::Upload, std::move(info));
-    const InfomationVO* answer = &reply;
-    if (!answer->success) {
-      ex.op.warn(answer->dealMsg, kCaptionError);
+    const InfomationVO answer = callServer(ex, send, Command::Upload, std::move(info));
+    if (!answer.success) {
+      ex.op.warn(answer.dealMsg, kCaptionError);
       return;
     }
     // A result that is no integer names no status: each material keeps the
     // state it had rather than losing it.
-    if (const auto status = statusForResult(answer->result)) {
+    if (const auto status = statusForResult(answer.result)) {
       const std::string today = isoText(ex.clock.today());
       for (RSimpleInfo& entry : entries) {
         entry.TaxStutasCode = status->code;
@@ -327,7 +326,7 @@ void UploadMaterials(Exchange& ex, std::vector<RSimpleInfo>& entries, const std:
         setMaterialState(entry);
       }
     }
-    ex.op.warn(answer->dealMsg, kCaptionSuccess);
+    ex.op.warn(answer.dealMsg, kCaptionSuccess);
   } catch (const CallCancelled& e) {
     // Once the request has gone out whole the server may have taken it: the
     // index stays as it is, and the operator is not told that it failed.
