@@ -1,7 +1,10 @@
 #pragma once
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "base/call_progress.h"
 
 namespace quill {
 
@@ -52,6 +55,17 @@ class Operator {
     (void)start;
     (void)caption;
     return std::nullopt;
+  }
+
+  // Waits for a server call: `transfer` (which never throws) moves the bytes
+  // and fills `progress`; the operator may watch and cancel it. Returns when
+  // the transfer has ended. By default it simply runs the transfer here; the
+  // windows run it on a worker thread and keep the window alive meanwhile.
+  virtual void waitForCall(const std::string& purpose, CallProgress& progress,
+                           const std::function<void()>& transfer) {
+    (void)purpose;
+    (void)progress;
+    transfer();
   }
 
   // Conveniences for the two common shapes.

@@ -27,16 +27,89 @@ HttpOptions httpOptionsFor(ProxyUse use) {
   const RAgent agent = ReadAgent();
   if (agent.Address.empty()) return o;
   o.proxy = agent.Address + ":" + agent.Port;
-  if (use == ProxyUse::WithCredentials) {
-    o.proxyUser = agent.UserName;
-    o.proxyPassword = agent.PassWord;
-  }
+  o.proxyUser = agent.UserName;
+  o.proxyPassword = agent.PassWord;
   return o;
 }
 
 WSCommandContext sendCommand(const std::string& address, const WSCommandContext& request,
-                             ProxyUse use) {
-  return executeCommand(address, request, httpOptionsFor(use));
+                             ProxyUse use, CallProgress& progress) {
+  HttpOptions options = httpOptionsFor(use);
+  options.progress = &progress;
+  return executeCommand(address, request, options);
+}
+
+// ---- The server call ----------------------------------------------------------------
+
+namespace {
+
+constexpr CommandInfo kCommands[] = {
+    {Command::Login, "SyncDataCommand", "正在核对通信密码", "核对通信密码已取消", false, false, true},
+    {Command::Select, "SyncDataCommand", "正在查询服务器上需要同步的数据", "查询已取消", false, false, false},
+    {Command::Get, "SyncDataCommand", "正在从服务器下载同步数据", "同步已取消", false, false, false},
+    {Command::ChangePassword, "UserManageCommand", "正在修改通信密码", "修改通信密码已取消", false, false, false},
+    {Command::VersionCheck, "/UpSeAction", "正在检查客户端版本", "检查客户端版本已取消", false, true, false},
+    {Command::Upload, "DataManageCommand", "正在上传资料", "上传已取消", true, false, false},
+};
+static_assert(std::size(kCommands) == static_cast<size_t>(Command::Count));
+constexpr bool inEnumOrder() {
+  for (size_t i = 0; i < std::size(kCommands); ++i)
+    if (kCommands[i].command != static_cast<Command>(i)) return false;
+  return true;
+}
+static_assert(inEnumOrder());
+
+// One request, sent while the operator watches; a failure of the transfer is
+// rethrown here, a cancel with the command's own words.
+WSCommandContext sendWatched(Exchange& ex, const CommandSender& send, const CommandInfo& c,
+                             const std::string& address, const WSCommandContext& request, ProxyUse use) {
+  CallProgress progress;
+  std::optional<WSCommandContext> reply;
+  std::exception_ptr failure;
+  ex.op.waitForCall(c.purpose, progress, [&]() noexcept {
+    try {
+      reply = send(address, request, use, progress);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const CallCancelled& e) {
+      throw CallCancelled(c.cancelled, e.requestSent);
+    }
+  }
+  if (!reply) throw Error("服务器的应答无法识别");
+  return std::move(*reply);
+}
+
+}  // namespace
+
+const CommandInfo& commandInfo(Command command) { return kCommands[static_cast<size_t>(command)]; }
+
+ActionForm callCommand(Exchange& ex, const CommandSender& send, Command command, ActionForm form) {
+  const CommandInfo& c = commandInfo(command);
+  WSCommandContext request;
+  request.commandName = c.name;
+  request.actionForm = std::move(form);
+  request.usertrans = c.usertrans;
+  const std::string address = c.updateServer ? ReadDownloadServerAddress() : ReadServerAddress();
+  if (!c.directFirst) return sendWatched(ex, send, c, address, request, ProxyUse::Configured).actionForm;
+  try {
+    return sendWatched(ex, send, c, address, request, ProxyUse::Never).actionForm;
+  } catch (const ConnectFailure& direct) {
+    // No direct way to the server: once more through the proxy, when there is one.
+    if (ReadAgent().Address.empty()) throw;
+    try {
+      return sendWatched(ex, send, c, address, request, ProxyUse::Configured).actionForm;
+    } catch (const CallCancelled&) {
+      throw;
+    } catch (const std::exception& viaProxy) {
+      throw Error(std::string("直接连接服务器失败：") + direct.what() + "；经代理服务器连接也失败：" +
+                  viaProxy.what());
+    }
+  }
 }
 
 // ---- Communication password -------------------------------------------------------
@@ -52,15 +125,11 @@ std::string GetServerPassword(Exchange& ex, const CommandSender& send) {
     form.userId = s.UserID;
     form.password = s.ServerPassword;
     form.methodName = "login";
-    WSCommandContext request;
-    request.commandName = "SyncDataCommand";
-    request.actionForm = form;
-    WSCommandContext reply = send(ReadServerAddress(), request, ProxyUse::Never);
-    const auto* answer = std::get_if<MaterialForm>(&reply.actionForm);
-    if (answer && answer->success)
+    const MaterialForm answer = callServer(ex, send, Command::Login, std::move(form));
+    if (answer.success)
       s.ServerPasswordVerified = true;
     else
-      ex.op.messageBox(answer ? answer->methodName : "服务器的应答无法识别", "", kButtonsOk);
+      ex.op.messageBox(answer.methodName, "", kButtonsOk);
   });
   return s.ServerPassword;
 }
@@ -150,18 +219,21 @@ bool CheckClientVersion(Exchange& ex, const CommandSender& send) {
     UpSeForm form;
     form.productId = ReadProductId();
     form.versionInfo = ReadVersionInfo();
-    WSCommandContext request;
-    request.commandName = "/UpSeAction";
-    request.actionForm = form;
-    WSCommandContext reply = send(ReadDownloadServerAddress(), request, ProxyUse::WithoutCredentials);
-    const auto* answer = std::get_if<UpSeForm>(&reply.actionForm);
-    if (!answer || !answer->pvsVo) throw Error("更新服务器的应答无法识别");
-    s.LatestVersionInfo = answer->pvsVo->currentVersion;
-    if (answer->pvsVo->needUpdate) {
+    const UpSeForm answer = callServer(ex, send, Command::VersionCheck, std::move(form));
+    if (!answer.pvsVo) throw Error("更新服务器的应答无法识别");
+    s.LatestVersionInfo = answer.pvsVo->currentVersion;
+    if (answer.pvsVo->needUpdate) {
       ex.op.warn("软件版本低，升级后再试！", kCaptionError);
       return false;
     }
     return true;
+  } catch (const CallCancelled& e) {
+    ex.op.warn(e.what(), kCaptionError);
+    return false;
+  } catch (const ProxyFailure& e) {
+    // The configured proxy is at fault: say so rather than blame the server.
+    ex.op.warn(e.what(), kCaptionError);
+    return false;
   } catch (const std::exception&) {
     ex.op.warn("连接服务器失败，请稍后再试！", kCaptionError);
     return false;
@@ -237,20 +309,14 @@ void UploadMaterials(Exchange& ex, std::vector<RSimpleInfo>& entries, const std:
     return;
   }
   try {
-    WSCommandContext request;
-    request.commandName = "DataManageCommand";
-    request.usertrans = true;
-    request.actionForm = info;
-    WSCommandContext reply = send(ReadServerAddress(), request, ProxyUse::WithoutCredentials);
-    const auto* answer = std::get_if<InfomationVO>(&reply.actionForm);
-    if (!answer) throw Error("服务器的应答无法识别");
-    if (!answer->success) {
-      ex.op.warn(answer->dealMsg, kCaptionError);
+    const InfomationVO answer = callServer(ex, send, Command::Upload, std::move(info));
+    if (!answer.success) {
+      ex.op.warn(answer.dealMsg, kCaptionError);
       return;
     }
     // A result that is no integer names no status: each material keeps the
     // state it had rather than losing it.
-    if (const auto status = statusForResult(answer->result)) {
+    if (const auto status = statusForResult(answer.result)) {
       const std::string today = isoText(ex.clock.today());
       for (RSimpleInfo& entry : entries) {
         entry.TaxStutasCode = status->code;
@@ -260,7 +326,13 @@ void UploadMaterials(Exchange& ex, std::vector<RSimpleInfo>& entries, const std:
         setMaterialState(entry);
       }
     }
-    ex.op.warn(answer->dealMsg, kCaptionSuccess);
+    ex.op.warn(answer.dealMsg, kCaptionSuccess);
+  } catch (const CallCancelled& e) {
+    // Once the request has gone out whole the server may have taken it: the
+    // index stays as it is, and the operator is not told that it failed.
+    ex.op.warn(e.requestSent ? kUploadOutcomeUnknown : e.what(), kCaptionError);
+  } catch (const ProxyFailure& e) {
+    ex.op.warn(e.what(), kCaptionError);
   } catch (const std::exception&) {
     ex.op.warn("未知原因上传失败，请稍后再试！", kCaptionError);
   }
@@ -294,17 +366,13 @@ bool ChangeServerPassword(Exchange& ex, const std::string& current, const std::s
   user.password = current;
   user.newPwd = newPassword;
   user.action = "changePwd";
-  WSCommandContext request;
-  request.commandName = "UserManageCommand";
-  request.actionForm = user;
-  WSCommandContext reply = send(ReadServerAddress(), request, ProxyUse::WithCredentials);
-  const auto* answer = std::get_if<UserVO>(&reply.actionForm);
-  if (answer && answer->success) {
+  const UserVO answer = callServer(ex, send, Command::ChangePassword, std::move(user));
+  if (answer.success) {
     ex.session.ServerPassword = newPassword;
     ex.session.ServerPasswordVerified = true;
     return true;
   }
-  ex.op.messageBox(answer ? answer->returnMsg : "服务器的应答无法识别", "", kButtonsOk);
+  ex.op.messageBox(answer.returnMsg, "", kButtonsOk);
   return false;
 }
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
+#include "base/session.h"
 #include "base/dates.h"
+#include "base/error.h"
 #include "base/operator.h"
 #include "server/transport.h"
 #include "store/doc_index.h"
@@ -39,19 +40,48 @@ struct Exchange {
   TextHooks hooks = {};
 };
 
-// How a command uses the proxy of config.xml.
+// How one request reaches the server.
 enum class ProxyUse {
-  Never,            // the password check of the prompt
-  WithoutCredentials,  // every other command
-  WithCredentials,  // the communication password change
+  Never,       // directly, whatever config.xml says
+  Configured,  // through the proxy of config.xml when it names one, with its
+               // user name and password when they are filled in
 };
 HttpOptions httpOptionsFor(ProxyUse use);
 
-// Sends one command to an address ("host:port"), read anew from config.xml by the callers.
-using CommandSender =
-    std::function<WSCommandContext(const std::string& address, const WSCommandContext&, ProxyUse)>;
+// Sends one command to an address ("host:port"), read anew from config.xml by
+// the callers, publishing its progress and stopping when it is cancelled.
+using CommandSender = std::function<WSCommandContext(
+    const std::string& address, const WSCommandContext&, ProxyUse, CallProgress&)>;
 // The real sender: through the service description, over HTTP.
-WSCommandContext sendCommand(const std::string& address, const WSCommandContext& request, ProxyUse use);
+WSCommandContext sendCommand(const std::string& address, const WSCommandContext& request, ProxyUse use,
+                             CallProgress& progress);
+
+// The commands the client sends.
+enum class Command { Login, Select, Get, ChangePassword, VersionCheck, Upload, Count };
+struct CommandInfo {
+  Command command;
+  const char* name;         // commandName of the envelope
+  const char* purpose;      // what the operator is told while it is under way
+  const char* cancelled;    // what the operator is told when he cancelled it
+  bool usertrans;           // the envelope's usertrans
+  bool updateServer;        // sent to the update server rather than the command server
+  bool directFirst;         // tried directly, and through the proxy only when that cannot connect
+};
+const CommandInfo& commandInfo(Command command);
+
+// The one way a command goes to the server: the envelope around its form, the
+// address and route it takes, the operator watching while it is under way,
+// and the reply's form. Throws quill::Error on a transport or SOAP failure,
+// CallCancelled (with the command's own text) when the operator cancelled.
+ActionForm callCommand(Exchange& ex, const CommandSender& send, Command command, ActionForm form);
+// The same, unwrapping the reply's form as the type sent; a reply without one
+// is refused with an error.
+template <class Form>
+Form callServer(Exchange& ex, const CommandSender& send, Command command, Form form) {
+  ActionForm reply = callCommand(ex, send, command, std::move(form));
+  if (auto* answer = std::get_if<Form>(&reply)) return std::move(*answer);
+  throw Error("服务器的应答无法识别");
+}
 
 // The communication password: prompts when it has not been accepted yet in
 // this run, checks it with the server ("login"), and returns it whether or not
@@ -76,6 +106,11 @@ std::string ReadMaterialText(const std::string& path);
 // The tax status an upload result stands for; "2" "已上传" for any other
 // integer; nothing for a result that is no integer.
 std::optional<TaxStatus> statusForResult(const std::string& result);
+
+// An upload cancelled after its request had gone out whole.
+inline constexpr const char* kUploadOutcomeUnknown =
+    "上传已取消，但资料已全部发往服务器，上传结果未知：服务器可能已经受理。"
+    "申报状态保持不变，请向主管税务机关核实后再决定是否重新上传。";
 
 // Uploads a batch of materials of one data class and records the server's
 // answer in the index. Every outcome is told to the operator.

@@ -148,17 +148,12 @@ std::optional<std::vector<MaterialVO>> SelectSyncCandidates(Exchange& ex, const 
   form.uploadTimeEnd = end;
   form.dataClassCode = dataClass;
   form.password = password;
-  WSCommandContext request;
-  request.commandName = "SyncDataCommand";
-  request.actionForm = form;
-  WSCommandContext reply = send(ReadServerAddress(), request, ProxyUse::WithoutCredentials);
-  const auto* answer = std::get_if<MaterialForm>(&reply.actionForm);
-  if (!answer) throw Error("服务器的应答无法识别");
-  if (!answer->success) {
-    ex.op.messageBox(answer->methodName, "", kButtonsOk);
+  const MaterialForm answer = callServer(ex, send, Command::Select, std::move(form));
+  if (!answer.success) {
+    ex.op.messageBox(answer.methodName, "", kButtonsOk);
     return std::nullopt;
   }
-  const SplitEntries split = splitByClass(answer->materialVOArray);
+  const SplitEntries split = splitByClass(answer.materialVOArray);
   std::vector<MaterialVO> out;
   for (MaterialVO& v : compareMaterials(s.UserID, dataClass, split.materials))
     if (v.status == kSyncNew || v.status == kSyncNewer) out.push_back(std::move(v));
@@ -183,14 +178,9 @@ std::optional<std::vector<MaterialVO>> FetchMaterials(Exchange& ex,
   form.methodName = "get";
   form.userId = s.UserID;
   form.password = password;
-  WSCommandContext request;
-  request.commandName = "SyncDataCommand";
-  request.actionForm = form;
-  WSCommandContext reply = send(ReadServerAddress(), request, ProxyUse::WithoutCredentials);
-  const auto* answer = std::get_if<MaterialForm>(&reply.actionForm);
-  if (!answer) throw Error("服务器的应答无法识别");
+  const MaterialForm answer = callServer(ex, send, Command::Get, std::move(form));
   std::vector<MaterialVO> out;
-  for (const MaterialVO& v : answer->materialVOArray) {
+  for (const MaterialVO& v : answer.materialVOArray) {
     if (v.materialId.empty()) continue;
     out.push_back(v);
     auto content = passHook(ex.hooks.incoming, v.content, ex.op);

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+
 #include "base/error.h"
 #include "store/xml.h"
 
@@ -19,19 +21,47 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
+// The proxy as the operator may see it: host and port, never credentials
+// written into the address.
+std::string shownProxy(const std::string& proxy) {
+  const size_t at = proxy.rfind('@');
+  return at == std::string::npos ? proxy : proxy.substr(at + 1);
+}
+
+// A detail from libcurl, with the proxy password blotted out wherever it
+// might have been echoed.
+std::string scrubbed(std::string detail, const std::string& secret) {
+  if (secret.empty()) return detail;
+  for (size_t at = detail.find(secret); at != std::string::npos; at = detail.find(secret, at + 3))
+    detail.replace(at, secret.size(), "***");
+  return detail;
+}
+
 // Why a transfer failed, in the operator's words.
-std::string describe(CURLcode code, const std::string& url, const char* detail) {
+[[noreturn]] void fail(CURLcode code, const std::string& url, const char* detail, const HttpOptions& o) {
+  if (!o.proxy.empty()) {
+    const std::string proxy = shownProxy(o.proxy);
+    switch (code) {
+      case CURLE_COULDNT_RESOLVE_PROXY:
+        throw ProxyFailure("无法解析代理服务器地址（" + proxy + "），请检查代理设置");
+      case CURLE_COULDNT_CONNECT:
+        throw ProxyFailure("无法连接代理服务器（" + proxy + "），请检查代理设置");
+      case CURLE_OPERATION_TIMEDOUT:
+        throw ProxyFailure("连接代理服务器超时（" + proxy + "），请检查代理设置");
+      default:
+        break;
+    }
+  }
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-      return "无法解析服务器地址（" + url + "）";
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return "无法解析代理服务器地址";
+      throw ConnectFailure("无法解析服务器地址（" + url + "）");
     case CURLE_COULDNT_CONNECT:
-      return "无法连接服务器（" + url + "），请检查网络和服务器地址";
-    case CURLE_OPERATION_TIMEDOUT:
-      return "连接服务器超时（" + url + "），请稍后再试";
+      throw ConnectFailure("无法连接服务器（" + url + "），请检查网络和服务器地址");
+    case CURLE_OPERATION_TIMEDOUT:  // only the connection has a time limit
+      throw ConnectFailure("连接服务器超时（" + url + "），请稍后再试");
     default:
-      return "与服务器通讯失败（" + url + "）：" + (detail && *detail ? detail : curl_easy_strerror(code));
+      throw Error("与服务器通讯失败（" + url + "）：" +
+                  scrubbed(detail && *detail ? detail : curl_easy_strerror(code), o.proxyPassword));
   }
 }
 
@@ -47,16 +77,59 @@ struct Easy {
   }
 };
 
-std::string perform(Easy& e, const std::string& url, const HttpOptions& o, long* status) {
+// What the progress callback of one transfer keeps.
+struct Watch {
+  CallProgress* progress;
+  long long baseSent, baseReceived;  // moved by earlier transfers of the same call
+  long long requestSize;             // the body of a POST; 0 for a GET
+  std::chrono::seconds stallLimit;
+  std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+  long long moved = 0;
+  bool cancelled = false, stalled = false;
+};
+
+// Called by libcurl often while bytes move and about once a second while none
+// do: publishes the progress, stops on the operator's cancel, and stops a
+// transfer in which nothing has moved for the stall limit.
+int onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  Watch& w = *static_cast<Watch*>(data);
+  if (w.progress) {
+    w.progress->setBytes(w.baseSent + sent, w.baseReceived + received);
+    if (w.requestSize > 0 && sent >= w.requestSize) w.progress->setRequestSent(true);
+    if (w.progress->cancelRequested()) {
+      w.cancelled = true;
+      return 1;
+    }
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (sent + received != w.moved) {
+    w.moved = sent + received;
+    w.lastMove = now;
+  } else if (now - w.lastMove >= w.stallLimit) {
+    w.stalled = true;
+    return 1;
+  }
+  return 0;
+}
+
+std::string perform(Easy& e, const std::string& url, const HttpOptions& o, long* status,
+                    long long requestSize = 0) {
   std::string body;
   char error[CURL_ERROR_SIZE] = {0};
+  Watch watch{o.progress, o.progress ? o.progress->sent() : 0, o.progress ? o.progress->received() : 0,
+              requestSize, std::chrono::seconds(o.stallTimeoutSeconds)};
+  if (o.progress && o.progress->cancelRequested()) throw CallCancelled("已取消", o.progress->requestSent());
   curl_easy_setopt(e.h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(e.h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT, o.connectTimeoutSeconds);
-  curl_easy_setopt(e.h, CURLOPT_TIMEOUT, o.totalTimeoutSeconds);
+  // No limit on the whole call: a long transfer that keeps moving goes on.
+  curl_easy_setopt(e.h, CURLOPT_TIMEOUT, 0L);
+  curl_easy_setopt(e.h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e.h, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(e.h, CURLOPT_XFERINFODATA, &watch);
   curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "http,https");
   // No proxy from the environment: only config.xml decides.
   curl_easy_setopt(e.h, CURLOPT_PROXY, o.proxy.c_str());
@@ -66,9 +139,29 @@ std::string perform(Easy& e, const std::string& url, const HttpOptions& o, long*
     curl_easy_setopt(e.h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
   }
   CURLcode rc = curl_easy_perform(e.h);
-  if (rc != CURLE_OK) throw Error(describe(rc, url, error));
+  if (rc == CURLE_ABORTED_BY_CALLBACK && watch.cancelled)
+    throw CallCancelled("已取消", o.progress->requestSent());
+  if (rc == CURLE_ABORTED_BY_CALLBACK && watch.stalled)
+    throw Error("连接服务器超时（" + url + "）：" + std::to_string(o.stallTimeoutSeconds) +
+                "秒没有收到任何数据，请稍后再试");
+  if (rc != CURLE_OK) fail(rc, url, error, o);
+  if (o.progress) {
+    curl_off_t up = 0, down = 0;
+    curl_easy_getinfo(e.h, CURLINFO_SIZE_UPLOAD_T, &up);
+    curl_easy_getinfo(e.h, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    o.progress->setBytes(watch.baseSent + up, watch.baseReceived + down);
+  }
   long code = 0;
   curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &code);
+  // The proxy refuses: 407, or 401 from proxies that answer refused
+  // credentials that way (the service itself never asks for HTTP
+  // authentication).
+  if (!o.proxy.empty() && (code == 407 || (code == 401 && !o.proxyUser.empty()))) {
+    const std::string proxy = "代理服务器（" + shownProxy(o.proxy) + "）";
+    const std::string http = "（HTTP " + std::to_string(code) + "）";
+    throw ProxyFailure(o.proxyUser.empty() ? proxy + "要求用户名和密码" + http + "，请在代理设置中填写"
+                                           : proxy + "不接受所设的用户名和密码" + http + "，请检查代理设置");
+  }
   if (status) *status = code;
   return body;
 }
@@ -96,7 +189,7 @@ std::string httpPost(const std::string& url, const std::string& body, const Http
   curl_easy_setopt(e.h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(e.h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   long code = 0;
-  std::string reply = perform(e, url, options, &code);
+  std::string reply = perform(e, url, options, &code, static_cast<long long>(body.size()));
   if (status) *status = code;
   // A fault comes with status 500 and a SOAP body; anything else is an HTTP failure.
   if (code != 200 && reply.find("Envelope") == std::string::npos)

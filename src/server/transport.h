@@ -1,23 +1,52 @@
 #pragma once
 // HTTP for the service calls, on libcurl: fetching the service description,
-// posting SOAP requests, an optional proxy, and connect and whole-call
-// timeouts that end in a clear message instead of a window that hangs.
+// posting SOAP requests, an optional proxy, progress and cancelling, and
+// timeouts that follow progress: a call ends when its connection cannot be
+// made or when no byte moves for a while, never because it takes long.
 #include <string>
 
+#include "base/call_progress.h"
+#include "base/error.h"
 #include "server/remotable.h"
 
 namespace quill {
+
+// The time limits of every server call.
+inline constexpr long kConnectTimeoutSeconds = 15;  // to make the connection
+inline constexpr long kStallTimeoutSeconds = 30;    // with no byte moving either way
 
 struct HttpOptions {
   std::string proxy;          // "host:port"; empty: a direct connection
   std::string proxyUser;      // credentials for the proxy; empty: none
   std::string proxyPassword;
-  long connectTimeoutSeconds = 15;
-  long totalTimeoutSeconds = 120;
+  long connectTimeoutSeconds = kConnectTimeoutSeconds;
+  long stallTimeoutSeconds = kStallTimeoutSeconds;
+  CallProgress* progress = nullptr;  // bytes moved and the wish to cancel; may be null
 };
 
-// GET and POST; throw quill::Error with an operator message on any failure
-// (no connection, timeout, an HTTP status other than 200 for a GET).
+// The server could not be reached directly: unknown host, connection refused
+// or not made within the limit.
+class ConnectFailure : public Error {
+ public:
+  using Error::Error;
+};
+// The proxy failed: it cannot be reached or refuses the request (its
+// credentials). The text names the proxy, never its password.
+class ProxyFailure : public Error {
+ public:
+  using Error::Error;
+};
+// The operator cancelled the call. `requestSent`: the request had already
+// gone out whole, so the server may have acted on it.
+class CallCancelled : public Error {
+ public:
+  CallCancelled(const std::string& text, bool requestSent) : Error(text), requestSent(requestSent) {}
+  bool requestSent;
+};
+
+// GET and POST; throw quill::Error (or one of the kinds above) with an
+// operator message on any failure (no connection, a stalled transfer, a
+// refusing proxy, an HTTP status other than 200 for a GET).
 std::string httpGet(const std::string& url, const HttpOptions& options);
 // A POST answered with an HTTP error status still returns its body when it
 // holds a SOAP message (a fault); `status` receives the HTTP status.

@@ -1,6 +1,7 @@
 #include "ui/busy_cursor.h"
 
 #include <QApplication>
+#include <QThread>
 
 namespace quill {
 
@@ -9,9 +10,12 @@ BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
 
 CommandSender withBusyCursor(CommandSender send) {
   return [send = std::move(send)](const std::string& address, const WSCommandContext& request,
-                                  ProxyUse use) {
+                                  ProxyUse use, CallProgress& progress) {
+    // A command the window waits for on a worker thread has its cursor from
+    // the waiter; only the window's own thread may set one.
+    if (QThread::currentThread() != qApp->thread()) return send(address, request, use, progress);
     BusyCursor busy;
-    return send(address, request, use);
+    return send(address, request, use, progress);
   };
 }
 

@@ -13,7 +13,8 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// A sender that shows the busy cursor around every command it sends.
+// A sender that shows the busy cursor around every command it sends on the
+// window's own thread.
 CommandSender withBusyCursor(CommandSender send);
 
 }  // namespace quill

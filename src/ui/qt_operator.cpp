@@ -1,6 +1,7 @@
 #include "ui/qt_operator.h"
 
 #include "server/password_dlg.h"
+#include "ui/call_waiter.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -52,6 +53,11 @@ std::optional<std::string> QtOperator::chooseFolder(const std::string& start,
       QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return std::nullopt;
   return folder.toStdString();
+}
+
+void QtOperator::waitForCall(const std::string& purpose, CallProgress& progress,
+                             const std::function<void()>& transfer) {
+  waitForCallInWindow(purpose, progress, transfer);
 }
 
 void QtOperator::errorReport(const std::string& text) {

@@ -33,7 +33,7 @@ class PasswordDialogsTest : public QObject {
     FixedClock clock({2026, 12, 11});
     Exchange ex{session, op, clock};
     int calls = 0;
-    CommandSender send = [&](const std::string&, const WSCommandContext&, ProxyUse) {
+    CommandSender send = [&](const std::string&, const WSCommandContext&, ProxyUse, CallProgress&) {
       ++calls;
       WSCommandContext c;
       c.actionForm = UserVO{"u1", "", "", true, "", "changePwd"};

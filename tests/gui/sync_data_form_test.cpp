@@ -55,7 +55,7 @@ struct Fixture {
     op.passwords = {std::string("123456")};
   }
   CommandSender sender() {
-    return [this](const std::string&, const WSCommandContext& r, ProxyUse) {
+    return [this](const std::string&, const WSCommandContext& r, ProxyUse, CallProgress&) {
       const auto& asked = std::get<MaterialForm>(r.actionForm);
       methods.push_back(asked.methodName);
       WSCommandContext c;

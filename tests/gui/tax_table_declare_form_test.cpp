@@ -21,7 +21,7 @@ namespace {
 struct Server {
   std::vector<WSCommandContext> sent;
   CommandSender sender() {
-    return [this](const std::string&, const WSCommandContext& r, ProxyUse) {
+    return [this](const std::string&, const WSCommandContext& r, ProxyUse, CallProgress&) {
       sent.push_back(r);
       WSCommandContext c;
       if (r.commandName == "/UpSeAction") {

@@ -14,7 +14,8 @@ WSCommandContext send(const std::string& command, ActionForm form) {
   WSCommandContext request;
   request.commandName = command;
   request.actionForm = std::move(form);
-  return sendCommand(serviceAddress(), request, ProxyUse::Never);
+  CallProgress progress;
+  return sendCommand(serviceAddress(), request, ProxyUse::Never, progress);
 }
 
 }  // namespace

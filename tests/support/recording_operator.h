@@ -1,6 +1,7 @@
 #pragma once
 // A fake operator that records every message and answers questions from a script.
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ class RecordingOperator final : public Operator {
   std::optional<std::string> folder;  // what the folder chooser returns
   std::optional<std::string> chooseFolder(const std::string&, const std::string&) override {
     return folder;
+  }
+
+  std::vector<std::string> calls;  // the purposes of the server calls waited for
+  // How a call is waited for; empty: the transfer simply runs.
+  std::function<void(const std::string&, CallProgress&, const std::function<void()>&)> waiter;
+  void waitForCall(const std::string& purpose, CallProgress& progress,
+                   const std::function<void()>& transfer) override {
+    calls.push_back(purpose);
+    if (waiter)
+      waiter(purpose, progress, transfer);
+    else
+      transfer();
   }
 
   const Shown& last() const { return shown.back(); }

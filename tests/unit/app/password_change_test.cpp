@@ -23,7 +23,7 @@ struct Fixture {
   Exchange ex{session, op, clock};
   int serverCalls = 0;
   bool accept = true;
-  CommandSender send = [this](const std::string&, const WSCommandContext&, ProxyUse) {
+  CommandSender send = [this](const std::string&, const WSCommandContext&, ProxyUse, CallProgress&) {
     ++serverCalls;
     WSCommandContext c;
     c.actionForm = UserVO{"u1", "", "", accept, accept ? "" : "原通信密码错误", "changePwd"};
@@ -94,7 +94,7 @@ TEST(PasswordChange, CommunicationPart) {
   }
   // A server that cannot be reached: error report, the dialog stays open.
   Fixture f;
-  f.send = [](const std::string&, const WSCommandContext&, ProxyUse) -> WSCommandContext {
+  f.send = [](const std::string&, const WSCommandContext&, ProxyUse, CallProgress&) -> WSCommandContext {
     throw Error("无法连接服务器");
   };
   PasswordChangeOutcome out = confirmPasswordChange(f.ex, {"", "", "", "111111", "222222", "222222"}, f.send);

@@ -24,7 +24,7 @@ struct FakeServer {
   std::vector<ProxyUse> proxies;
   std::function<WSCommandContext(const WSCommandContext&)> answer;
   CommandSender sender() {
-    return [this](const std::string& address, const WSCommandContext& request, ProxyUse use) {
+    return [this](const std::string& address, const WSCommandContext& request, ProxyUse use, CallProgress&) {
       sent.emplace_back(address, request);
       proxies.push_back(use);
       return answer(request);
@@ -70,6 +70,11 @@ WSCommandContext uploadReply(bool ok, const std::string& result) {
 WSCommandContext willing(const WSCommandContext& r, const std::string& result = "1") {
   if (r.commandName == "/UpSeAction") return versionReply(false, "1.0");
   if (r.commandName == "DataManageCommand") return uploadReply(true, result);
+  if (r.commandName == "UserManageCommand") {
+    WSCommandContext c;
+    c.actionForm = UserVO{"u1", "", "", true, "", "changePwd"};
+    return c;
+  }
   return loginReply(true);
 }
 
@@ -143,19 +148,95 @@ TEST(Commands, TheCommunicationPasswordIsAskedUntilAccepted) {
 
 TEST(Commands, ProxyRule) {
   ProgramFolder folder;
-  EXPECT_EQ(httpOptionsFor(ProxyUse::WithCredentials).proxy, "") << "no Agent: direct";
+  EXPECT_EQ(httpOptionsFor(ProxyUse::Configured).proxy, "") << "no Agent: direct";
   ProgramFolder::write("config.xml", "<c><Agent><Address>proxy.local</Address><Port>3128</Port>"
                                      "<UserName>pu</UserName><PassWord>pp</PassWord></Agent></c>");
   EXPECT_EQ(httpOptionsFor(ProxyUse::Never).proxy, "");
-  HttpOptions plain = httpOptionsFor(ProxyUse::WithoutCredentials);
-  EXPECT_EQ(plain.proxy, "proxy.local:3128");
-  EXPECT_EQ(plain.proxyUser, "");
-  HttpOptions credentials = httpOptionsFor(ProxyUse::WithCredentials);
-  EXPECT_EQ(credentials.proxyUser, "pu");
-  EXPECT_EQ(credentials.proxyPassword, "pp");
+  HttpOptions through = httpOptionsFor(ProxyUse::Configured);
+  EXPECT_EQ(through.proxy, "proxy.local:3128");
+  EXPECT_EQ(through.proxyUser, "pu");
+  EXPECT_EQ(through.proxyPassword, "pp");
+  ProgramFolder::write("config.xml", "<c><Agent><Address>proxy.local</Address><Port>3128</Port></Agent></c>");
+  EXPECT_EQ(httpOptionsFor(ProxyUse::Configured).proxyUser, "") << "a proxy without credentials";
   ProgramFolder::write("config.xml", "<c><Agent><Address></Address><Port>3128</Port>"
                                      "<UserName>pu</UserName></Agent></c>");
-  EXPECT_EQ(httpOptionsFor(ProxyUse::WithCredentials).proxy, "") << "an empty Address: direct";
+  EXPECT_EQ(httpOptionsFor(ProxyUse::Configured).proxy, "") << "an empty Address: direct";
+
+  // Every command but the password check takes the configured route, each
+  // waited for under its own purpose.
+  Fixture f;
+  FakeServer server;
+  server.answer = [](const WSCommandContext& r) { return willing(r); };
+  f.op.passwords = {std::string("pw")};
+  std::vector<RSimpleInfo> batch = {f.material()};
+  UploadMaterials(f.ex, batch, "declare", server.sender());
+  EXPECT_TRUE(ChangeServerPassword(f.ex, "pw", "pw2", server.sender()));
+  std::vector<std::string> commands;
+  for (auto& [address, request] : server.sent) commands.push_back(request.commandName);
+  EXPECT_EQ(commands, (std::vector<std::string>{"/UpSeAction", "SyncDataCommand", "DataManageCommand",
+                                                "UserManageCommand"}));
+  EXPECT_EQ(server.proxies, (std::vector<ProxyUse>{ProxyUse::Configured, ProxyUse::Never,
+                                                   ProxyUse::Configured, ProxyUse::Configured}));
+  EXPECT_EQ(f.op.calls, (std::vector<std::string>{"正在检查客户端版本", "正在核对通信密码", "正在上传资料",
+                                                  "正在修改通信密码"}));
+}
+
+// The password check goes direct; only when that connection cannot be made,
+// and a proxy is configured, it is tried once more through the proxy.
+TEST(Commands, PasswordCheckFallsBackToTheProxy) {
+  const ConnectFailure refused("无法连接服务器（direct）");
+  struct Case {
+    const char* name;
+    bool proxyConfigured;
+    std::function<WSCommandContext(ProxyUse)> answer;
+    std::vector<ProxyUse> routes;
+    bool verified;
+    std::string report;  // the error report; empty: none
+  } cases[] = {
+      {"direct works", true, [](ProxyUse) { return loginReply(true); }, {ProxyUse::Never}, true, ""},
+      {"no connection, through the proxy", true,
+       [&](ProxyUse use) -> WSCommandContext {
+         if (use == ProxyUse::Never) throw refused;
+         return loginReply(true);
+       },
+       {ProxyUse::Never, ProxyUse::Configured}, true, ""},
+      {"no connection and no proxy", false,
+       [&](ProxyUse) -> WSCommandContext { throw refused; }, {ProxyUse::Never}, false,
+       "无法连接服务器（direct）"},
+      {"both ways fail", true,
+       [&](ProxyUse use) -> WSCommandContext {
+         if (use == ProxyUse::Never) throw refused;
+         throw ProxyFailure("代理服务器（p:1）不接受所设的用户名和密码（HTTP 407），请检查代理设置");
+       },
+       {ProxyUse::Never, ProxyUse::Configured}, false,
+       "直接连接服务器失败：无法连接服务器（direct）；经代理服务器连接也失败：代理服务器（p:1）不接受所设的用户名和密码（HTTP 407），请检查代理设置"},
+      {"the server answered with a failure: no second try", true,
+       [](ProxyUse) -> WSCommandContext { throw Error("服务器拒绝了请求（HTTP 500）"); }, {ProxyUse::Never},
+       false, "服务器拒绝了请求（HTTP 500）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    if (c.proxyConfigured)
+      ProgramFolder::write("config.xml", "<c><Agent><Address>p</Address><Port>1</Port></Agent></c>");
+    FakeServer server;
+    f.op.passwords = {std::string("pw")};
+    std::vector<ProxyUse> routes;
+    CommandSender send = [&](const std::string&, const WSCommandContext&, ProxyUse use, CallProgress&) {
+      routes.push_back(use);
+      return c.answer(use);
+    };
+    GetServerPassword(f.ex, send);
+    EXPECT_EQ(routes, c.routes);
+    EXPECT_EQ(f.session.ServerPasswordVerified, c.verified);
+    if (c.report.empty()) {
+      EXPECT_TRUE(f.op.shown.empty());
+    } else {
+      ASSERT_FALSE(f.op.shown.empty());
+      EXPECT_TRUE(f.op.last().isErrorReport);
+      EXPECT_EQ(f.op.last().text, c.report);
+    }
+  }
 }
 
 TEST(Commands, ConnectionTest) {
@@ -200,6 +281,11 @@ TEST(Commands, VersionCheckAsksOncePerRun) {
       {[](auto&) { return versionReply(false, "1.1"); }, {true, false}, {"软件版本低，升级后再试！"}, 1},
       {[](auto&) -> WSCommandContext { throw Error("timeout"); }, {false, false},
        {"连接服务器失败，请稍后再试！", "连接服务器失败，请稍后再试！"}, 2},
+      {[](auto&) -> WSCommandContext { throw CallCancelled("已取消", false); }, {false, false},
+       {"检查客户端版本已取消", "检查客户端版本已取消"}, 2},
+      {[](auto&) -> WSCommandContext { throw ProxyFailure("无法连接代理服务器（p:1），请检查代理设置"); },
+       {false, false},
+       {"无法连接代理服务器（p:1），请检查代理设置", "无法连接代理服务器（p:1），请检查代理设置"}, 2},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -277,6 +363,18 @@ TEST(Commands, UploadFailuresLeaveTheIndexAlone) {
          return willing(r);
        },
        "pw", "未知原因上传失败，请稍后再试！", true},
+      // Cancelled before the request was out: a plain failure of the upload.
+      {[](const WSCommandContext& r) -> WSCommandContext {
+         if (r.commandName == "DataManageCommand") throw CallCancelled("已取消", false);
+         return willing(r);
+       },
+       "pw", "上传已取消", true},
+      // Cancelled after it was out whole: the outcome is unknown, not a failure.
+      {[](const WSCommandContext& r) -> WSCommandContext {
+         if (r.commandName == "DataManageCommand") throw CallCancelled("已取消", true);
+         return willing(r);
+       },
+       "pw", kUploadOutcomeUnknown, true},
       {[](const WSCommandContext& r) { return willing(r); }, std::nullopt, "认证密码错误，不允许上传资料！", false},
       {[](const WSCommandContext& r) {
          return r.commandName == "SyncDataCommand" ? loginReply(false) : willing(r);
@@ -332,7 +430,7 @@ TEST(Commands, PasswordChanges) {
   };
   EXPECT_FALSE(ChangeServerPassword(f.ex, "111111", "222222", server.sender()));
   EXPECT_EQ(f.op.last().text, "原密码错误");
-  EXPECT_EQ(server.proxies.back(), ProxyUse::WithCredentials);
+  EXPECT_EQ(server.proxies.back(), ProxyUse::Configured);
   accept = true;
   EXPECT_TRUE(ChangeServerPassword(f.ex, "111111", "222222", server.sender()));
   EXPECT_TRUE(f.session.ServerPasswordVerified);

@@ -219,7 +219,7 @@ TEST(Sync, QueryOffersWhatToDownloadAndFetchKeepsEntriesWithIds) {
   Exchange ex{session, op, clock};
   op.passwords = {std::string("pw")};
   std::vector<WSCommandContext> sent;
-  CommandSender send = [&](const std::string&, const WSCommandContext& r, ProxyUse) {
+  CommandSender send = [&](const std::string&, const WSCommandContext& r, ProxyUse, CallProgress&) {
     sent.push_back(r);
     WSCommandContext c;
     MaterialForm form;
@@ -261,7 +261,7 @@ TEST(Sync, QueryOffersWhatToDownloadAndFetchKeepsEntriesWithIds) {
   ex.hooks = {};
 
   // A refused query shows the server's text and offers nothing.
-  send = [&](const std::string&, const WSCommandContext&, ProxyUse) {
+  send = [&](const std::string&, const WSCommandContext&, ProxyUse, CallProgress&) {
     WSCommandContext c;
     MaterialForm form;
     form.success = false;

@@ -3,75 +3,23 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "base/error.h"
+#include "support/loopback_server.h"
 
 namespace quill {
 
+using namespace testing::loopback;
+
 namespace {
-
-// A listening socket on a free loopback port.
-struct Listener {
-  int fd = -1;
-  int port = 0;
-  Listener() {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd, 4);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-  }
-  ~Listener() {
-    if (fd >= 0) ::close(fd);
-  }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port); }
-};
-
-// Reads one HTTP request (headers and a Content-Length body).
-std::string readRequest(int c) {
-  std::string in;
-  char buf[4096];
-  size_t headerEnd = std::string::npos, need = 0;
-  while (true) {
-    ssize_t n = ::recv(c, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    in.append(buf, static_cast<size_t>(n));
-    if (headerEnd == std::string::npos && (headerEnd = in.find("\r\n\r\n")) != std::string::npos) {
-      size_t cl = in.find("Content-Length: ");
-      need = cl == std::string::npos ? 0 : std::stoul(in.substr(cl + 16));
-    }
-    if (headerEnd != std::string::npos && in.size() >= headerEnd + 4 + need) break;
-  }
-  return in;
-}
-
-void respond(int c, const std::string& body, const char* status = "200 OK") {
-  std::string out = std::string("HTTP/1.1 ") + status + "\r\nContent-Type: text/xml; charset=utf-8\r\n" +
-                    "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  ::send(c, out.data(), out.size(), 0);
-  ::close(c);
-}
-
-std::string wsdl(const std::string& location) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<wsdl:definitions targetNamespace="urn:WSAgent" xmlns:wsdl="http://schemas.xmlsoap.org/wsdl/"
-    xmlns:wsdlsoap="http://schemas.xmlsoap.org/wsdl/soap/">
- <wsdl:service name="Other"><wsdl:port name="WSAgent"><wsdlsoap:address location="http://wrong/"/></wsdl:port></wsdl:service>
- <wsdl:service name="WSAgentService">
-  <wsdl:port binding="impl:WSAgentSoapBinding" name="WSAgent">
-   <wsdlsoap:address location=")" + location + R"("/>
-  </wsdl:port>
- </wsdl:service>
-</wsdl:definitions>)";
-}
 
 std::string errorOf(auto&& f) {
   try {
@@ -110,8 +58,15 @@ TEST(Transport, ACallFetchesTheDescriptionThenPostsTheEnvelope) {
   WSCommandContext request;
   request.commandName = "UserManageCommand";
   request.actionForm = UserVO{"u", "old", "new", false, "", "changePwd"};
-  WSCommandContext reply = executeCommand(server.address(), request, HttpOptions{});
+  CallProgress progress;
+  HttpOptions options;
+  options.progress = &progress;
+  WSCommandContext reply = executeCommand(server.address(), request, options);
   peer.join();
+  // Both transfers counted: the description and the reply received, the request sent.
+  EXPECT_GT(progress.received(), 600);
+  EXPECT_GE(progress.sent(), static_cast<long long>(postRequest.size() - postRequest.find("\r\n\r\n") - 4));
+  EXPECT_TRUE(progress.requestSent());
   EXPECT_TRUE(getRequest.starts_with("GET /vorn/services/WSAgent?wsdl HTTP/1.1")) << getRequest;
   EXPECT_TRUE(postRequest.starts_with("POST /vorn/services/WSAgent HTTP/1.1")) << postRequest;
   EXPECT_NE(postRequest.find("Content-Type: text/xml; charset=utf-8"), std::string::npos);
@@ -121,22 +76,43 @@ TEST(Transport, ACallFetchesTheDescriptionThenPostsTheEnvelope) {
   EXPECT_EQ(std::get<UserVO>(reply.actionForm).returnMsg, "修改成功");
 }
 
-TEST(Transport, NoServerOrASilentOneEndsWithAClearMessage) {
+TEST(Transport, FailuresEndWithAClearMessageOfTheirKind) {
   int closedPort;
   {
     Listener gone;
     closedPort = gone.port;
   }
-  const std::string refused = errorOf([&] {
-    httpGet("http://127.0.0.1:" + std::to_string(closedPort) + "/", HttpOptions{});
-  });
-  EXPECT_NE(refused.find("无法连接服务器"), std::string::npos) << refused;
-
-  Listener silent;  // accepts connections in its backlog, never answers
-  HttpOptions quick;
-  quick.totalTimeoutSeconds = 1;
-  const std::string timedOut = errorOf([&] { httpGet("http://" + silent.address() + "/", quick); });
-  EXPECT_NE(timedOut.find("超时"), std::string::npos) << timedOut;
+  const std::string closed = "127.0.0.1:" + std::to_string(closedPort);
+  HttpOptions viaClosedProxy;
+  viaClosedProxy.proxy = closed;
+  viaClosedProxy.proxyUser = "office";
+  viaClosedProxy.proxyPassword = "proxy-pw-4711";
+  struct Case {
+    const char* name;
+    std::string url;
+    HttpOptions options;
+    std::string kind;  // the error class
+    std::string text;  // a part of its text
+  } cases[] = {
+      {"no server", "http://" + closed + "/", {}, "connect", "无法连接服务器"},
+      {"no proxy", "http://tax.example/", viaClosedProxy, "proxy", "无法连接代理服务器（" + closed + "）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string kind, text;
+    try {
+      httpGet(c.url, c.options);
+    } catch (const ConnectFailure& e) {
+      kind = "connect", text = e.what();
+    } catch (const ProxyFailure& e) {
+      kind = "proxy", text = e.what();
+    } catch (const Error& e) {
+      kind = "other", text = e.what();
+    }
+    EXPECT_EQ(kind, c.kind) << text;
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_EQ(text.find("proxy-pw-4711"), std::string::npos) << text;
+  }
 
   // An HTTP error without a SOAP body.
   Listener broken;
@@ -148,6 +124,93 @@ TEST(Transport, NoServerOrASilentOneEndsWithAClearMessage) {
   const std::string badGateway = errorOf([&] { httpPost("http://" + broken.address() + "/", "x", HttpOptions{}); });
   peer.join();
   EXPECT_NE(badGateway.find("502"), std::string::npos) << badGateway;
+}
+
+// A proxy that refuses the credentials: the message names the proxy and never
+// its password.
+TEST(Transport, AProxyRefusingItsCredentialsIsNamed) {
+  Listener proxy;
+  std::atomic<bool> stop{false};
+  std::thread peer([&] {
+    while (!stop) {
+      pollfd p{proxy.fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) continue;
+      int c = ::accept(proxy.fd, nullptr, nullptr);
+      readRequest(c);
+      const std::string out =
+          "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
+          "Content-Length: 0\r\nConnection: close\r\n\r\n";
+      ::send(c, out.data(), out.size(), 0);
+      ::close(c);
+    }
+  });
+  HttpOptions o;
+  o.proxy = proxy.address();
+  const std::string none = errorOf([&] { httpGet("http://tax.example/", o); });
+  o.proxyUser = "office";
+  o.proxyPassword = "proxy-pw-4711";
+  const std::string wrong = errorOf([&] { httpPost("http://tax.example/", "<x/>", o); });
+  stop = true;
+  peer.join();
+  EXPECT_EQ(none, "代理服务器（" + proxy.address() + "）要求用户名和密码（HTTP 407），请在代理设置中填写");
+  EXPECT_EQ(wrong, "代理服务器（" + proxy.address() + "）不接受所设的用户名和密码（HTTP 407），请检查代理设置");
+}
+
+// A server that accepts and never answers: the call ends after the stall
+// limit (no byte moving), or at once when the operator cancels; a cancel
+// tells whether the request had gone out whole.
+TEST(Transport, ASilentServerStallsOrIsCancelled) {
+  Listener silent;  // accepts connections in its backlog, never reads, never answers
+  HttpOptions quick;
+  quick.stallTimeoutSeconds = 1;
+  const std::string stalled = errorOf([&] { httpGet("http://" + silent.address() + "/", quick); });
+  EXPECT_EQ(stalled, "连接服务器超时（http://" + silent.address() + "/）：1秒没有收到任何数据，请稍后再试");
+
+  struct Case {
+    const char* name;
+    size_t bodySize;  // 0: a GET
+    bool requestSent;
+  } cases[] = {
+      {"waiting for the description", 0, false},
+      {"a small request out whole", 100, true},
+      // More than the socket buffers hold while nobody reads.
+      {"a large request stuck on its way", 64u << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallProgress progress;
+    HttpOptions o;  // the real limits: only the cancel can end it soon
+    o.progress = &progress;
+    std::thread operatorHand([&] {
+      // Cancels once the request's bytes have stopped moving for a moment.
+      long long last = 0;
+      for (int i = 0; i < 50; ++i) {
+        last = progress.sent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (c.bodySize == 0 || (last > 0 && progress.sent() == last)) break;
+      }
+      progress.cancel();
+    });
+    const std::string url = "http://" + silent.address() + "/";
+    std::optional<bool> sent;
+    try {
+      if (c.bodySize == 0)
+        httpGet(url, o);
+      else
+        httpPost(url, std::string(c.bodySize, 'x'), o);
+    } catch (const CallCancelled& e) {
+      sent = e.requestSent;
+    } catch (const Error& e) {
+      ADD_FAILURE() << e.what();
+    }
+    operatorHand.join();
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(*sent, c.requestSent);
+    EXPECT_EQ(progress.received(), 0);
+    if (c.bodySize) {
+      EXPECT_GT(progress.sent(), 0);
+    }
+  }
 }
 
 }  // namespace quill
