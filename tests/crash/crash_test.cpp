@@ -98,7 +98,9 @@ TEST(CrashTest, KilledSavesLoseNothingAndLeaveNothingBehind) {
       ASSERT_TRUE(f);
       EXPECT_EQ(f->MaterialId, id);
       EXPECT_EQ(f->Version, e.Version) << e.FileName;
-      if (e.MaterialTypeCode == "CW003") EXPECT_EQ(f->TaxFinal, e.TaxFinal) << e.FileName;
+      if (e.MaterialTypeCode == "CW003") {
+        EXPECT_EQ(f->TaxFinal, e.TaxFinal) << e.FileName;
+      }
     }
     size_t files = 0;
     for (const auto& d : fs::directory_iterator("xml/u1")) {
@@ -109,7 +111,6 @@ TEST(CrashTest, KilledSavesLoseNothingAndLeaveNothingBehind) {
     EXPECT_EQ(files, entries.size());
     // Every committed material is there with at least its committed version.
     const auto done = committed(log);
-    saves = 0;
     for (const auto& [id, version] : done) {
       auto it = entries.find(id);
       if (it == entries.end() || number(it->second.Version) < version) ++losses;
