@@ -395,6 +395,7 @@ IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& re
     for (xml::Node cls = maintain.firstChild(); cls; cls = cls.nextSibling())
       for (xml::Node type = cls.firstChild(); type; type = type.nextSibling()) {
         if (!type.is("MaterialType")) continue;
+        const bool statement = isStatement(type.firstAttributeValue());
         for (xml::Node m : type.children("Material")) {
           const std::string id = m.firstAttributeValue();
           const std::string fileName = m.childText("FileName");
@@ -412,11 +413,11 @@ IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& re
           if (!f || f->MaterialId != id || f->Version.empty() ||
               sameVersion(f->Version, m.childText("Version")))
             continue;
+          // What the save would have set: the version, the day, and a return's
+          // amount (a statement's state is not in its file and stays as it was).
           setField(m, "Version", f->Version);
-          if (f->hasTaxFinal) setField(m, "TaxFinal", f->TaxFinal);
-          setField(m, "BankCode", f->BankCode);
-          setField(m, "BankAccount", f->BankAccount);
           if (!f->DeclareDate.empty()) setField(m, "DeclareDate", f->DeclareDate);
+          if (f->hasTaxFinal && !statement) setField(m, "TaxFinal", f->TaxFinal);
           ++out.entriesUpdated;
           changed = true;
         }

@@ -133,7 +133,7 @@ using MaterialFactsReader = std::function<std::optional<MaterialFacts>(const std
 
 // What a repair of the index did.
 struct IndexRepair {
-  int entriesUpdated = 0;               // entries that took their file's version and summary
+  int entriesUpdated = 0;               // entries that took their file's version and amount
   int orphansIndexed = 0;               // material files that had no entry and got one
   std::vector<std::string> movedAside;  // material files that could not be indexed, renamed
                                         // to "<name>.unindexed"
@@ -142,7 +142,9 @@ struct IndexRepair {
 // Makes a user's index agree with the material files after a save that was cut
 // short between writing a material and saving the index (the save writes the
 // material first). An entry whose file was written after the index and holds
-// another version takes the file's version and summary fields; a material file
+// another version takes what the save would have set: the file's version, the
+// day it was written as DeclareDate and, but for statements, its amount as
+// TaxFinal; a material file
 // whose id no entry has is indexed as entered, or moved aside when it cannot
 // be. Saves the index only when something changed; does nothing without an index.
 IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& read);

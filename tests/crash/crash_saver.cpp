@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     }
   }
   const Dictionaries dictionaries = testing::completeDictionaries();
-  const MaterialLayout* layouts[] = {materialLayout("02", "CW003"), materialLayout("01", "SB001")};
+  const MaterialLayout* layouts[] = {materialLayout("03", "GS001"), materialLayout("01", "SB001")};
   for (;;) {
     // Mostly re-saves, so that the index stays small over many cycles.
     Saved s;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     } else {
       s = saved[rng() % saved.size()];
     }
-    const MaterialLayout& layout = *(s.type == "CW003" ? layouts[0] : layouts[1]);
+    const MaterialLayout& layout = *(s.type == "GS001" ? layouts[0] : layouts[1]);
     const int amount = static_cast<int>(rng() % 100000);
     const std::string fileName =
         *saveMaterial(contentFor(layout, amount), entryFor(layout, s.id, amount), dictionaries);

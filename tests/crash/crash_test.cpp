@@ -73,7 +73,7 @@ TEST(CrashTest, KilledSavesLoseNothingAndLeaveNothingBehind) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     const pid_t pid = startSaver(root, log, rng());
     ASSERT_GT(pid, 0);
-    ::usleep(2000 + rng() % 40000);
+    ::usleep(2000 + rng() % 400000);  // a save with its syncs takes some milliseconds
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -91,14 +91,14 @@ TEST(CrashTest, KilledSavesLoseNothingAndLeaveNothingBehind) {
     std::map<std::string, RSimpleInfo> entries;
     for (RSimpleInfo& e : searchIndex("u1", "", "", "", "", "")) entries[e.MaterialId] = e;
     // Index and files agree: every entry's file holds its id and version (and
-    // a statement its amount); every file has an entry; nothing temporary.
+    // a flat return its amount); every file has an entry; nothing temporary.
     for (const auto& [id, e] : entries) {
       std::optional<MaterialFacts> f;
       ASSERT_NO_THROW(f = readMaterialFacts("xml/u1/" + e.FileName)) << e.FileName;
       ASSERT_TRUE(f);
       EXPECT_EQ(f->MaterialId, id);
       EXPECT_EQ(f->Version, e.Version) << e.FileName;
-      if (e.MaterialTypeCode == "CW003") {
+      if (e.MaterialTypeCode == "GS001") {
         EXPECT_EQ(f->TaxFinal, e.TaxFinal) << e.FileName;
       }
     }

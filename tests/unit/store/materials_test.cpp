@@ -380,14 +380,14 @@ void killedBeforeTheIndex(const std::function<void()>& save) {
 }
 
 TEST_F(Materials, OpeningTheFolderRepairsWhatAKilledSaveLeft) {
-  const MaterialLayout& cw3 = *materialLayout("02", "CW003");
+  const MaterialLayout& gs = *materialLayout("03", "GS001");
   const MaterialLayout& cw1 = *materialLayout("02", "CW001");
-  RSimpleInfo resaved = entryFor(cw3);
-  const std::string resavedFile = *saveMaterial(contentFor(cw3, false), resaved, dicts_);
+  RSimpleInfo resaved = entryFor(gs);
+  const std::string resavedFile = *saveMaterial(contentFor(gs, false), resaved, dicts_);
   // A re-save with a new amount, and a new material, each killed before the index.
   resaved.TaxFinal = "99.00";
-  resaved.BankCode = "999";
-  killedBeforeTheIndex([&] { saveMaterial(contentFor(cw3, false), resaved, dicts_); });
+  resaved.BankCode = "999";  // a re-save keeps the entry's bank
+  killedBeforeTheIndex([&] { saveMaterial(contentFor(gs, false), resaved, dicts_); });
   RSimpleInfo fresh = entryFor(cw1);
   std::string freshFile;
   killedBeforeTheIndex([&] { freshFile = *saveMaterial(contentFor(cw1, true), fresh, dicts_); });
@@ -422,10 +422,10 @@ TEST_F(Materials, OpeningTheFolderRepairsWhatAKilledSaveLeft) {
   EXPECT_TRUE(fs::exists("xml/u1/copy.xml.unindexed"));
   for (const char* kept : {"notes.xml", "broken.xml"}) EXPECT_TRUE(fs::exists(std::string("xml/u1/") + kept));
 
-  const RSimpleInfo back = searchIndex("u1", "02", "", "", "CW003", "").at(0);
+  const RSimpleInfo back = searchIndex("u1", "03", "", "", "GS001", "").at(0);
   EXPECT_EQ(back.Version, "2");
   EXPECT_EQ(back.TaxFinal, "99.00");
-  EXPECT_EQ(back.BankCode, "999");
+  EXPECT_EQ(back.BankCode, "102");
   const RSimpleInfo orphan = searchIndex("u1", "02", "", "", "CW001", "").at(0);
   EXPECT_EQ(orphan.MaterialId, fresh.MaterialId);
   EXPECT_EQ(orphan.FileName, freshFile);
@@ -447,8 +447,8 @@ TEST_F(Materials, OpeningTheFolderRepairsWhatAKilledSaveLeft) {
   FolderRecovery again = recoverUserFolder("u1");
   EXPECT_EQ(again.index.entriesUpdated + again.index.orphansIndexed, 0);
   EXPECT_EQ(ProgramFolder::read("xml/u1/INFO.xml"), index);
-  saveMaterial(contentFor(cw3, false), resaved, dicts_);
-  EXPECT_EQ(searchIndex("u1", "02", "", "", "CW003", "").at(0).Version, "3");
+  saveMaterial(contentFor(gs, false), resaved, dicts_);
+  EXPECT_EQ(searchIndex("u1", "03", "", "", "GS001", "").at(0).Version, "3");
 }
 
 TEST_F(Materials, OlderFilesAndBadFiles) {
