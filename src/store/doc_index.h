@@ -91,10 +91,10 @@ using MaterialWriter = std::function<void(const std::string& path, const std::st
 // the index) gets an entry with version "1" and the next file name of its
 // type; an existing one keeps its file name and gets the version in its file
 // plus one, with DeclareDate and TaxFinal updated (statements: DeclareDate
-// and their state, never TaxFinal). When `writer` is given it writes the material before the index is
-// saved, so a failed write leaves the index as it was; a save that ends after
-// the write leaves the new file under the old entry (or none), which
-// repairIndex mends.
+// and their state, never TaxFinal). When `writer` is given it writes the
+// material before the index is saved, so a failed write leaves the index as it
+// was; a save that ends after the write leaves the new file under the old
+// entry (or none), which repairIndex mends.
 IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& writer = {});
 
 // Stores a batch of one user's materials received from the server or an
