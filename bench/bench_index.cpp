@@ -1,17 +1,21 @@
 // The document index with 10,000 materials: updates against libxml2 loading
 // the tree and saving it unchanged; queries against libxml2's streaming reader
-// merely reading every node.
+// merely reading every node; opening the user folder (the check of the index
+// against the files at login) against libxml2 loading the tree.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "generate.h"
 #include "ratio_reporter.h"
 #include "store/doc_index.h"
 #include "store/guid.h"
+#include "store/materials.h"
 
 using namespace quill;
 
@@ -22,7 +26,15 @@ constexpr const char* kUser = "bench";
 struct Data {
   bench::ScratchFolder folder;
   std::string resavedId;
-  Data() { resavedId = bench::writeLargeIndex(kUser, bench::smokeRun() ? 200 : 10000); }
+  Data() {
+    resavedId = bench::writeLargeIndex(kUser, bench::smokeRun() ? 200 : 10000);
+    // A file for every entry, older than the index, as after saves that all completed.
+    for (const RSimpleInfo& e : searchIndex(kUser, "", "", "", "", "")) {
+      const std::string path = "xml/" + std::string(kUser) + "/" + e.FileName;
+      if (!std::filesystem::exists(path)) std::ofstream(path) << "<" << e.MaterialTypeCode << "/>";
+    }
+    std::filesystem::last_write_time(indexPath(kUser), std::filesystem::file_time_type::clock::now());
+  }
 };
 
 Data& data() {
@@ -97,12 +109,25 @@ void BM_SearchIndex(benchmark::State& state) {
     benchmark::DoNotOptimize(searchIndex(kUser, kClassReturns, "2005-01-01", "2", "", "2006-12-31"));
 }
 
+void BM_Baseline_TreeLoad(benchmark::State& state) {
+  std::string path = indexPath(kUser);
+  data();
+  for (auto _ : state) xmlFreeDoc(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+}
+
+void BM_OpenUserFolder(benchmark::State& state) {
+  data();
+  for (auto _ : state) benchmark::DoNotOptimize(recoverUserFolder(kUser));
+}
+
 BENCHMARK(BM_Baseline_TreeLoadSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddMaterial)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResaveMaterial)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_StreamRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListByDeclareDate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_TreeLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenUserFolder)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -111,5 +136,6 @@ int main(int argc, char** argv) {
                               {{"BM_AddMaterial", "BM_Baseline_TreeLoadSave"},
                                {"BM_ResaveMaterial", "BM_Baseline_TreeLoadSave"},
                                {"BM_ListByDeclareDate", "BM_Baseline_StreamRead"},
-                               {"BM_SearchIndex", "BM_Baseline_StreamRead"}});
+                               {"BM_SearchIndex", "BM_Baseline_StreamRead"},
+                               {"BM_OpenUserFolder", "BM_Baseline_TreeLoad"}});
 }

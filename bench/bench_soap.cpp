@@ -87,7 +87,7 @@ class MultiRefWriter {
     xmlSetNsProp(m, soapenc, X("root"), X("0"));
     xmlSetNsProp(m, soapenv_, X("encodingStyle"), X(soap::kEncodingNs));
     xmlSetNsProp(m, xsi_, X("type"), X(qualified(types, v.type.name).c_str()));
-    for (const auto& [name, field] : v.fields) writeField(m, name, field, soapenc);
+    for (const auto& [name, field] : v.fields) writeField(m, name, *field, soapenc);
   }
 
   void writeField(xmlNodePtr parent, const std::string& name, const soap::Value& v,
@@ -112,11 +112,11 @@ class MultiRefWriter {
         xmlSetNsProp(a, soapenc, X("arrayType"),
                      X((qualified(types, v.type.name) + "[" + std::to_string(v.items.size()) + "]").c_str()));
         xmlSetNsProp(a, xsi_, X("type"), X("soapenc:Array"));
-        for (const soap::Value& item : v.items) {
-          if (item.kind == soap::Value::Kind::Struct)
-            reference(child(a, name), item);
+        for (const soap::ValuePtr& item : v.items) {
+          if (item->kind == soap::Value::Kind::Struct)
+            reference(child(a, name), *item);
           else
-            writeField(a, name, item, soapenc);
+            writeField(a, name, *item, soapenc);
         }
         break;
       }

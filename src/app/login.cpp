@@ -2,7 +2,9 @@
 
 #include "app/accounts.h"
 #include "app/config.h"
+#include "base/error.h"
 #include "base/names.h"
+#include "store/materials.h"
 
 namespace quill {
 
@@ -62,6 +64,13 @@ Session openSession(const std::string& userId, const std::string& taxRegCode) {
   s.UserID = userId;
   s.TaxRegCode = taxRegCode;
   s.Version = ReadVersionInfo();
+  // A save killed last time may have left temporary files, or a material the
+  // index does not show yet. A folder that cannot be repaired now still opens:
+  // the lists report what they cannot read.
+  try {
+    recoverUserFolder(userId);
+  } catch (const Error&) {
+  }
   return s;
 }
 

@@ -43,7 +43,8 @@ bool confirmNewAccount(Operator& op, const std::string& userId, const std::strin
                        const std::string& confirmation, const std::string& taxRegCode);
 
 // The identity the main window gets after a login or a new account: the client
-// version comes from config.xml.
+// version comes from config.xml. Opens the user folder: temporary files left by
+// a killed save are removed and the index is repaired from the material files.
 Session openSession(const std::string& userId, const std::string& taxRegCode);
 
 }  // namespace quill

@@ -95,7 +95,7 @@ Value toValue(const MaterialVO& m) { return scalars("MaterialVO", m, kMaterialVO
 Value toValue(const MaterialForm& f) {
   Value v = Value::structure(typeOf("MaterialForm"));
   Value& array = v.add("materialVOArray", Value::array(typeOf("MaterialVO")));
-  for (const MaterialVO& m : f.materialVOArray) array.items.push_back(toValue(m));
+  for (const MaterialVO& m : f.materialVOArray) array.push(toValue(m));
   for (const auto& s : kMaterialForm) putScalar(v, f, s);
   return v;
 }
@@ -103,7 +103,7 @@ Value toValue(const MaterialForm& f) {
 Value toValue(const InfomationVO& i) {
   Value v = Value::structure(typeOf("InfomationVO"));
   Value& array = v.add("dataArray", Value::array(soap::xsd("string")));
-  for (const std::string& d : i.dataArray) array.items.push_back(Value::string(d));
+  for (const std::string& d : i.dataArray) array.push(Value::string(d));
   for (const auto& s : kInfomationVO) putScalar(v, i, s);
   return v;
 }
@@ -113,7 +113,7 @@ Value toValue(const UserVO& u) { return scalars("UserVO", u, kUserVO); }
 Value toValue(const PVSVO& p) {
   Value v = scalars("PVSVO", p, kPVSVO);
   Value& list = v.add("serverList", Value::array(soap::xsd("anyType")));
-  for (const ServerVO& s : p.serverList) list.items.push_back(scalars("ServerVO", s, kServerVO));
+  for (const ServerVO& s : p.serverList) list.push(scalars("ServerVO", s, kServerVO));
   return v;
 }
 
@@ -135,23 +135,23 @@ MaterialVO materialFrom(const Value& v) { return fromScalars(v, kMaterialVO); }
 MaterialForm materialFormFrom(const Value& v) {
   MaterialForm f = fromScalars(v, kMaterialForm);
   if (const Value* array = v.field("materialVOArray"))
-    for (const Value& item : array->items)
-      if (item.kind == Value::Kind::Struct) f.materialVOArray.push_back(materialFrom(item));
+    for (const soap::ValuePtr& item : array->items)
+      if (item->kind == Value::Kind::Struct) f.materialVOArray.push_back(materialFrom(*item));
   return f;
 }
 
 InfomationVO infomationFrom(const Value& v) {
   InfomationVO i = fromScalars(v, kInfomationVO);
   if (const Value* array = v.field("dataArray"))
-    for (const Value& item : array->items) i.dataArray.push_back(item.text);
+    for (const soap::ValuePtr& item : array->items) i.dataArray.push_back(item->text);
   return i;
 }
 
 PVSVO pvsFrom(const Value& v) {
   PVSVO p = fromScalars(v, kPVSVO);
   if (const Value* list = v.field("serverList"))
-    for (const Value& item : list->items)
-      if (item.kind == Value::Kind::Struct) p.serverList.push_back(fromScalars(item, kServerVO));
+    for (const soap::ValuePtr& item : list->items)
+      if (item->kind == Value::Kind::Struct) p.serverList.push_back(fromScalars(*item, kServerVO));
   return p;
 }
 

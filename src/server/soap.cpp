@@ -49,13 +49,22 @@ Value Value::array(TypeName elementType) {
 }
 
 Value& Value::add(std::string name, Value v) {
-  fields.emplace_back(std::move(name), std::move(v));
-  return fields.back().second;
+  auto added = std::make_shared<Value>(std::move(v));
+  Value& result = *added;
+  fields.push_back({std::move(name), std::move(added)});
+  return result;
+}
+
+Value& Value::push(Value v) {
+  auto added = std::make_shared<Value>(std::move(v));
+  Value& result = *added;
+  items.push_back(std::move(added));
+  return result;
 }
 
 const Value* Value::field(std::string_view name) const {
   for (const auto& [n, v] : fields)
-    if (n == name) return &v;
+    if (n == name) return v.get();
   return nullptr;
 }
 
@@ -117,13 +126,13 @@ void write(xml::Node n, const Value& v, Prefixes& prefixes) {
       break;
     case Value::Kind::Struct:
       n.setAttributeNs("type", kXsiNs, prefixes.qualified(v.type));
-      for (const auto& [name, field] : v.fields) write(n.append(name), field, prefixes);
+      for (const auto& [name, field] : v.fields) write(n.append(name), *field, prefixes);
       break;
     case Value::Kind::Array:
       n.setAttributeNs("type", kXsiNs, "soapenc:Array");
       n.setAttributeNs("arrayType", kEncodingNs,
                        prefixes.qualified(v.type) + "[" + std::to_string(v.items.size()) + "]");
-      for (const Value& item : v.items) write(n.append("item"), item, prefixes);
+      for (const ValuePtr& item : v.items) write(n.append("item"), *item, prefixes);
       break;
   }
 }
@@ -161,52 +170,81 @@ TypeName resolve(xml::Node at, const std::string& qname) {
   return {at.namespaceOf(qname.substr(0, colon)), qname.substr(colon + 1)};
 }
 
+// Reads a value tree. Each referenced element is decoded once, on its first
+// reference, and shared by the later ones, so a reply whose references fan out
+// costs no more than its size. Nesting (elements and references together) is
+// bounded, and so is the size the tree would have if copied out.
 class Reader {
  public:
   explicit Reader(std::map<std::string, xml::Node> ids) : ids_(std::move(ids)) {}
 
-  Value read(xml::Node n) {
+  Value root(xml::Node n) { return *read(n, 0).value; }
+
+ private:
+  struct Decoded {
+    ValuePtr value;
+    std::uint64_t expanded = 0;  // bytes of the tree with every shared value copied
+  };
+
+  static std::uint64_t sum(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t s = a + b;
+    if (s < a || s > kMaxExpandedBytes) throw Error("SOAP 应答中的引用展开后过大，已拒绝。");
+    return s;
+  }
+
+  Decoded read(xml::Node n, int depth) {
+    if (depth > kMaxNesting)
+      throw Error("SOAP 应答的嵌套超过 " + std::to_string(kMaxNesting) + " 层，已拒绝。");
     // A reference: the value stands in the element with that id.
     if (n.hasAttribute("href")) {
       const std::string href = n.attribute("href");
       if (href.empty() || href[0] != '#') throw Error("SOAP 应答中的引用“" + href + "”无效");
       const std::string id = href.substr(1);
+      if (auto done = decoded_.find(id); done != decoded_.end()) return done->second;
       auto it = ids_.find(id);
       if (it == ids_.end()) throw Error("SOAP 应答中找不到引用的元素“" + id + "”");
       if (!visiting_.insert(id).second) throw Error("SOAP 应答中的引用“" + id + "”构成循环");
-      Value v = read(it->second);
+      Decoded d = read(it->second, depth + 1);
       visiting_.erase(id);
-      return v;
+      decoded_.emplace(id, d);
+      return d;
     }
+    Value v;
+    std::uint64_t expanded = sizeof(Value);
     const std::string nil = n.attributeNs("nil", kXsiNs);
-    if (nil == "true" || nil == "1") return Value::nil();
+    if (nil == "true" || nil == "1") return {std::make_shared<const Value>(), expanded};
 
     const std::string xsiType = n.attributeNs("type", kXsiNs);
     TypeName type = xsiType.empty() ? TypeName{} : resolve(n, xsiType);
     const std::string arrayType = n.attributeNs("arrayType", kEncodingNs);
     if (!arrayType.empty() || (type.ns == kEncodingNs && type.name == "Array")) {
-      Value array = Value::array(arrayType.empty() ? TypeName{}
-                                                   : resolve(n, arrayType.substr(0, arrayType.find('['))));
-      for (xml::Node item = n.firstChild(); item; item = item.nextSibling())
-        array.items.push_back(read(item));
-      return array;
+      v = Value::array(arrayType.empty() ? TypeName{}
+                                         : resolve(n, arrayType.substr(0, arrayType.find('['))));
+      for (xml::Node item = n.firstChild(); item; item = item.nextSibling()) {
+        Decoded d = read(item, depth + 1);
+        expanded = sum(expanded, d.expanded);
+        v.items.push_back(std::move(d.value));
+      }
+    } else if (n.firstChild()) {
+      v = Value::structure(type);
+      for (xml::Node f = n.firstChild(); f; f = f.nextSibling()) {
+        Decoded d = read(f, depth + 1);
+        expanded = sum(expanded, d.expanded + f.localName().size());
+        v.fields.push_back({f.localName(), std::move(d.value)});
+      }
+    } else {
+      v.kind = Value::Kind::Simple;
+      // The encoding's own simple types are the schema's.
+      v.type = type.ns == kEncodingNs ? xsd(type.name) : type.name.empty() ? xsd("string") : type;
+      v.text = n.text();
+      expanded = sum(expanded, v.text.size());
     }
-    if (n.firstChild()) {
-      Value s = Value::structure(type);
-      for (xml::Node f = n.firstChild(); f; f = f.nextSibling()) s.add(f.localName(), read(f));
-      return s;
-    }
-    Value simple;
-    simple.kind = Value::Kind::Simple;
-    // The encoding's own simple types are the schema's.
-    simple.type = type.ns == kEncodingNs ? xsd(type.name) : type.name.empty() ? xsd("string") : type;
-    simple.text = n.text();
-    return simple;
+    return {std::make_shared<const Value>(std::move(v)), expanded};
   }
 
- private:
   std::map<std::string, xml::Node> ids_;
   std::set<std::string> visiting_;
+  std::map<std::string, Decoded> decoded_;
 };
 
 }  // namespace
@@ -237,7 +275,7 @@ Value decodeReturn(std::string_view responseXml) {
   if (!response) throw Error("服务器的应答中没有调用结果");
   xml::Node value = response.firstChild();
   if (!value) return Value::nil();
-  return Reader(std::move(ids)).read(value);
+  return Reader(std::move(ids)).root(value);
 }
 
 }  // namespace quill::soap

@@ -16,9 +16,22 @@ void ensureCurl() {
   if (!done) throw Error("网络组件初始化失败");
 }
 
+// The reply as it arrives, up to a limit; beyond it the transfer is aborted.
+struct Reply {
+  std::string body;
+  size_t limit;
+  bool tooLarge = false;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
+  auto* reply = static_cast<Reply*>(out);
+  const size_t n = size * count;
+  if (n > reply->limit - reply->body.size()) {
+    reply->tooLarge = true;
+    return 0;  // makes curl stop with a write error
+  }
+  reply->body.append(data, n);
+  return n;
 }
 
 // The proxy as the operator may see it: host and port, never credentials
@@ -114,14 +127,15 @@ int onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off
 
 std::string perform(Easy& e, const std::string& url, const HttpOptions& o, long* status,
                     long long requestSize = 0) {
-  std::string body;
+  Reply reply{{}, o.maxReplyBytes};
   char error[CURL_ERROR_SIZE] = {0};
   Watch watch{o.progress, o.progress ? o.progress->sent() : 0, o.progress ? o.progress->received() : 0,
               requestSize, std::chrono::seconds(o.stallTimeoutSeconds)};
   if (o.progress && o.progress->cancelRequested()) throw CallCancelled("已取消", o.progress->requestSent());
   curl_easy_setopt(e.h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(e.h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxReplyBytes));
   curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(e.h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT, o.connectTimeoutSeconds);
@@ -139,6 +153,9 @@ std::string perform(Easy& e, const std::string& url, const HttpOptions& o, long*
     curl_easy_setopt(e.h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
   }
   CURLcode rc = curl_easy_perform(e.h);
+  if (reply.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+    throw Error("服务器的应答超过 " + std::to_string(o.maxReplyBytes / (1024 * 1024)) +
+                " MB 的上限，已停止接收（" + url + "）");
   if (rc == CURLE_ABORTED_BY_CALLBACK && watch.cancelled)
     throw CallCancelled("已取消", o.progress->requestSent());
   if (rc == CURLE_ABORTED_BY_CALLBACK && watch.stalled)
@@ -163,7 +180,7 @@ std::string perform(Easy& e, const std::string& url, const HttpOptions& o, long*
                                            : proxy + "不接受所设的用户名和密码" + http + "，请检查代理设置");
   }
   if (status) *status = code;
-  return body;
+  return std::move(reply.body);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // posting SOAP requests, an optional proxy, progress and cancelling, and
 // timeouts that follow progress: a call ends when its connection cannot be
 // made or when no byte moves for a while, never because it takes long.
+#include <cstddef>
 #include <string>
 
 #include "base/call_progress.h"
@@ -14,6 +15,9 @@ namespace quill {
 // The time limits of every server call.
 inline constexpr long kConnectTimeoutSeconds = 15;  // to make the connection
 inline constexpr long kStallTimeoutSeconds = 30;    // with no byte moving either way
+// The largest reply the client takes in: far above a synchronisation of a
+// large taxpayer (a few hundred MB). A larger one is refused, not buffered.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{1} << 30;
 
 struct HttpOptions {
   std::string proxy;          // "host:port"; empty: a direct connection
@@ -22,6 +26,7 @@ struct HttpOptions {
   long connectTimeoutSeconds = kConnectTimeoutSeconds;
   long stallTimeoutSeconds = kStallTimeoutSeconds;
   CallProgress* progress = nullptr;  // bytes moved and the wish to cancel; may be null
+  std::size_t maxReplyBytes = kMaxReplyBytes;
 };
 
 // The server could not be reached directly: unknown host, connection refused
@@ -46,7 +51,8 @@ class CallCancelled : public Error {
 
 // GET and POST; throw quill::Error (or one of the kinds above) with an
 // operator message on any failure (no connection, a stalled transfer, a
-// refusing proxy, an HTTP status other than 200 for a GET).
+// refusing proxy, an HTTP status other than 200 for a GET, a reply larger
+// than maxReplyBytes).
 std::string httpGet(const std::string& url, const HttpOptions& options);
 // A POST answered with an HTTP error status still returns its body when it
 // holds a SOAP message (a fault); `status` receives the HTTP status.

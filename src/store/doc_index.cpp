@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "base/error.h"
@@ -63,8 +65,9 @@ void setField(xml::Node entry, const char* element, const std::string& value) {
   n.setText(value);
 }
 
-// The three digits before ".xml" of a material file name.
-int sequenceOf(const std::string& fileName) {
+// The three digits before ".xml" of a material file name; nothing for a name
+// that does not end so (a hand-made or foreign name, which numbering passes over).
+std::optional<int> sequenceOf(const std::string& fileName) {
   const std::string suffix = ".xml";
   int seq = 0;
   if (fileName.size() >= 7 && fileName.ends_with(suffix)) {
@@ -72,7 +75,7 @@ int sequenceOf(const std::string& fileName) {
     auto [p, ec] = std::from_chars(begin, begin + 3, seq);
     if (ec == std::errc() && p == begin + 3 && begin[0] >= '0' && begin[0] <= '9') return seq;
   }
-  throw Error("文档索引中的文件名“" + fileName + "”不是以三位序号和“.xml”结尾，无法确定新的文件序号。");
+  return std::nullopt;
 }
 
 std::string padded(int seq) {
@@ -191,18 +194,17 @@ xml::Node findOrAddType(const xml::Document& doc, const RSimpleInfo& info, const
   return type;
 }
 
-// The next file name of a type: the stem, then one more than the last entry's
-// sequence number. A name already used by another entry or file (possible
-// after the three digits run out) is passed over.
 // The file names a material type's entries hold, and the sequence number of
-// its last entry, from which the next name is counted.
+// its last entry with a numbered name, from which the next name is counted. A
+// name already used by another entry or file (possible after the three digits
+// run out) is passed over.
 class TypeFileNames {
  public:
   explicit TypeFileNames(xml::Node type) {
     for (xml::Node m : type.children("Material")) add(m.childText("FileName"));
   }
   void add(const std::string& name) {
-    last_ = sequenceOf(name);
+    if (std::optional<int> seq = sequenceOf(name)) last_ = *seq;
     taken_.insert(name);
   }
   // The stem with the next sequence number free in the index and the folder.
@@ -340,6 +342,132 @@ bool deleteMaterial(const RSimpleInfo& info) {
   entry.remove();
   doc.save(path);
   return true;
+}
+
+// ---- Repair ---------------------------------------------------------------------
+
+namespace {
+
+bool sameVersion(const std::string& a, const std::string& b) {
+  try {
+    return versionNumber(a, "") == versionNumber(b, "");
+  } catch (const Error&) {
+    return a == b;
+  }
+}
+
+// A free name for a file moved aside: "<name>.unindexed", numbered when taken.
+std::string asideName(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  std::string aside = name + ".unindexed";
+  for (int n = 2; fs::exists(folder + aside, ec); ++n) aside = name + ".unindexed" + std::to_string(n);
+  return aside;
+}
+
+}  // namespace
+
+IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& read) {
+  const std::string folder = userFolder(userId);
+  const std::string path = folder + "INFO.xml";
+  std::error_code ec;
+  const fs::file_time_type indexTime = fs::last_write_time(path, ec);
+  if (ec) return {};  // no index yet: nothing to agree with
+  xml::Document doc = xml::Document::load(path);
+  IndexRepair out;
+  bool changed = false;
+
+  // Entries whose file was written after the index was last saved: a save
+  // ended between the two, and the file holds what was saved.
+  std::set<std::string> ids, files;
+  for (xml::Node maintain : doc.root().children("maintain"))
+    for (xml::Node cls = maintain.firstChild(); cls; cls = cls.nextSibling())
+      for (xml::Node type = cls.firstChild(); type; type = type.nextSibling()) {
+        if (!type.is("MaterialType")) continue;
+        const bool statement = isStatement(type.firstAttributeValue());
+        for (xml::Node m : type.children("Material")) {
+          const std::string id = m.firstAttributeValue();
+          const std::string fileName = m.childText("FileName");
+          ids.insert(id);
+          files.insert(fileName);
+          if (!isSafePathComponent(fileName)) continue;
+          const fs::file_time_type fileTime = fs::last_write_time(folder + fileName, ec);
+          if (ec || fileTime < indexTime) continue;
+          std::optional<MaterialFacts> f;
+          try {
+            f = read(folder + fileName);
+          } catch (const Error&) {
+            continue;  // unreadable: opening it tells the operator so
+          }
+          if (!f || f->MaterialId != id || f->Version.empty() ||
+              sameVersion(f->Version, m.childText("Version")))
+            continue;
+          // What the save would have set: the version, the day, and a return's
+          // amount (a statement's state is not in its file and stays as it was).
+          setField(m, "Version", f->Version);
+          if (!f->DeclareDate.empty()) setField(m, "DeclareDate", f->DeclareDate);
+          if (f->hasTaxFinal && !statement) setField(m, "TaxFinal", f->TaxFinal);
+          ++out.entriesUpdated;
+          changed = true;
+        }
+      }
+
+  // Material files no entry names: a new material whose save ended before the
+  // index was saved. Indexed when they can be; otherwise moved aside, never removed.
+  std::vector<std::string> unnamed;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code fileEc;
+    if (name == "INFO.xml" || name.starts_with(".") || !name.ends_with(".xml") || files.count(name) ||
+        !it->is_regular_file(fileEc))
+      continue;
+    unnamed.push_back(name);
+  }
+  std::sort(unnamed.begin(), unnamed.end());
+  for (const std::string& name : unnamed) {
+    std::optional<MaterialFacts> f;
+    try {
+      f = read(folder + name);
+    } catch (const Error&) {
+      continue;  // not a readable material: not ours to touch
+    }
+    if (!f) continue;  // another kind of file (a dictionary)
+    bool indexed = false;
+    if (!f->MaterialId.empty() && !ids.count(f->MaterialId) && isSafePathComponent(name)) {
+      RSimpleInfo info;
+      info.MaterialId = f->MaterialId;
+      info.DataClassCode = f->DataClassCode;
+      info.MaterialTypeCode = f->MaterialTypeCode;
+      for (const IndexMaterialType& t : initialMaterialTypes())
+        if (info.MaterialTypeCode == t.code) info.MaterialTypeName = t.name;
+      info.FileName = name;
+      info.TaxTermBegin = f->TaxTermBegin;
+      info.TaxTermEnd = f->TaxTermEnd;
+      info.TaxFinal = f->TaxFinal;
+      info.TaxStutasCode = kStatusEntered.code;
+      info.TaxStutasName = kStatusEntered.name;
+      info.UserId = userId;
+      info.BankCode = f->BankCode;
+      info.BankAccount = f->BankAccount;
+      info.DeclareDate = f->DeclareDate;
+      info.Version = f->Version.empty() ? "1" : f->Version;
+      try {
+        appendEntry(findOrAddType(doc, info, path), info);
+        ids.insert(info.MaterialId);
+        ++out.orphansIndexed;
+        changed = indexed = true;
+      } catch (const Error&) {
+        // a data class the index does not hold: moved aside below
+      }
+    }
+    if (!indexed) {
+      const std::string aside = asideName(folder, name);
+      std::error_code mvEc;
+      fs::rename(folder + name, folder + aside, mvEc);
+      if (!mvEc) out.movedAside.push_back(aside);
+    }
+  }
+  if (changed) doc.save(path);
+  return out;
 }
 
 // ---- Queries ------------------------------------------------------------------

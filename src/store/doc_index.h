@@ -90,9 +90,11 @@ using MaterialWriter = std::function<void(const std::string& path, const std::st
 // Registers a material being saved. A new material (its MaterialId is not in
 // the index) gets an entry with version "1" and the next file name of its
 // type; an existing one keeps its file name and gets the version in its file
-// plus one, with TaxFinal and DeclareDate (statements also their state)
-// updated. When `writer` is given it writes the material before the index is
-// saved, so a failed write leaves the index as it was.
+// plus one, with DeclareDate and TaxFinal updated (statements: DeclareDate
+// and their state, never TaxFinal). When `writer` is given it writes the
+// material before the index is saved, so a failed write leaves the index as it
+// was; a save that ends after the write leaves the new file under the old
+// entry (or none), which repairIndex mends.
 IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& writer = {});
 
 // Stores a batch of one user's materials received from the server or an
@@ -110,6 +112,42 @@ struct ReceivedEntry {
 };
 std::vector<std::string> storeReceivedEntries(const std::string& userId,
                                               const std::vector<ReceivedEntry>& entries);
+
+// What a material file says about itself, for repairing its index entry.
+struct MaterialFacts {
+  std::string MaterialId;
+  std::string DataClassCode;
+  std::string MaterialTypeCode;
+  std::string Version;  // the file's own version
+  std::string TaxTermBegin;
+  std::string TaxTermEnd;
+  std::string TaxFinal;
+  bool hasTaxFinal = false;  // the file states the amount the index shows
+  std::string BankCode;
+  std::string BankAccount;
+  std::string DeclareDate;  // the day the file was written
+};
+// Reads a file's facts; nothing when the file is not a material. Throws
+// quill::Error when the file cannot be read.
+using MaterialFactsReader = std::function<std::optional<MaterialFacts>(const std::string& path)>;
+
+// What a repair of the index did.
+struct IndexRepair {
+  int entriesUpdated = 0;               // entries that took their file's version and amount
+  int orphansIndexed = 0;               // material files that had no entry and got one
+  std::vector<std::string> movedAside;  // material files that could not be indexed, renamed
+                                        // to "<name>.unindexed"
+};
+
+// Makes a user's index agree with the material files after a save that was cut
+// short between writing a material and saving the index (the save writes the
+// material first). An entry whose file was written after the index and holds
+// another version takes what the save would have set: the file's version, the
+// day it was written as DeclareDate and, but for statements, its amount as
+// TaxFinal; a material file
+// whose id no entry has is indexed as entered, or moved aside when it cannot
+// be. Saves the index only when something changed; does nothing without an index.
+IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& read);
 
 // Records the server's processing state of a material: TaxStutasCode,
 // TaxStutasName, DeclareDate and OccurTime. Returns true when the entry was found.

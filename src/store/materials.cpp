@@ -1,8 +1,13 @@
 #include "store/materials.h"
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <deque>
+#include <filesystem>
 #include <map>
 
+#include "base/decimal.h"
 #include "base/error.h"
 #include "base/names.h"
 #include "base/utf8.h"
@@ -591,6 +596,108 @@ std::optional<MaterialContent> readMaterial(const std::string& fileName, const s
     }
   }
   return content;
+}
+
+// ---- Facts for repairing the index ----------------------------------------------
+
+namespace {
+
+// The local day a file was last written, "yyyy-mm-dd"; empty when unknown.
+std::string writtenOn(const std::string& path) {
+  std::error_code ec;
+  const auto t = std::filesystem::last_write_time(path, ec);
+  if (ec) return {};
+  const std::time_t secs =
+      std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(t));
+  std::tm local{};
+  if (!localtime_r(&secs, &local)) return {};
+  return isoText(Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday});
+}
+
+}  // namespace
+
+std::optional<MaterialFacts> readMaterialFacts(const std::string& path) {
+  xml::Reader r(path);
+  bool have = r.read();
+  while (have && !r.isStartElement()) have = r.read();
+  if (!have) return std::nullopt;
+  const std::string code(r.name());
+  const std::vector<const MaterialLayout*> layouts = materialLayouts();
+  if (std::none_of(layouts.begin(), layouts.end(),
+                   [&](const MaterialLayout* l) { return l->code == code; }))
+    return std::nullopt;
+
+  MaterialFacts f;
+  f.MaterialTypeCode = code;
+  // Summary fields: flat under Abstract, or under Abstract/MainTable with the
+  // amounts on Abstract/DetailTable/Detail lines.
+  auto take = [&](std::string_view name, std::string text) {
+    if (name == "DataClassCode") f.DataClassCode = std::move(text);
+    else if (name == "MaterialTypeCode") f.MaterialTypeCode = std::move(text);
+    else if (name == "MaterialId") f.MaterialId = std::move(text);
+    else if (name == "TaxTermBegin") f.TaxTermBegin = std::move(text);
+    else if (name == "TaxTermEnd") f.TaxTermEnd = std::move(text);
+    else if (name == "BankCode") f.BankCode = std::move(text);
+    else if (name == "BankAccount") f.BankAccount = std::move(text);
+    else if (name == "TaxFinal" || name == "TaxPay") {
+      f.TaxFinal = std::move(text);
+      f.hasTaxFinal = true;
+    }
+  };
+  mpq_class lineTotal = 0;
+  bool lines = false, linesAreNumbers = true;
+  std::string parents[4];
+  if (!r.isEmptyElement()) {
+    while (r.read()) {
+      if (!r.isStartElement()) continue;
+      const int d = r.depth();
+      const std::string name(r.name());
+      if (d < 4) parents[d] = name;
+      if (d == 1) {
+        if (name == "UploadDataContent") break;  // the content is not needed
+        if (name != "version" && name != "Abstract") r.skipElement();
+        continue;
+      }
+      if (parents[1] == "version") {
+        if (d == 2 && name == "self") f.Version = r.elementText();
+        else r.skipElement();
+      } else if (d == 2 && (name == "MainTable" || name == "DetailTable")) {
+        continue;
+      } else if (d == 2 || (d == 3 && parents[2] == "MainTable")) {
+        take(name, r.elementText());
+      } else if (d == 3 && parents[2] == "DetailTable") {
+        lines = true;
+      } else if (d == 4 && parents[2] == "DetailTable") {
+        std::string text = r.elementText();
+        if (name == "TaxFinal") {
+          if (isNumber(text)) lineTotal += parseNumber(text);
+          else if (!text.empty()) linesAreNumbers = false;
+        } else if ((name == "TaxTermBegin" && f.TaxTermBegin.empty()) ||
+                   (name == "TaxTermEnd" && f.TaxTermEnd.empty())) {
+          take(name, std::move(text));
+        }
+      } else {
+        r.skipElement();
+      }
+    }
+  }
+  // A return's amount is the total of its tax lines.
+  if (lines && !f.hasTaxFinal && linesAreNumbers) {
+    f.TaxFinal = fixedText(lineTotal, 2);
+    f.hasTaxFinal = true;
+  }
+  f.DeclareDate = writtenOn(path);
+  return f;
+}
+
+FolderRecovery recoverUserFolder(const std::string& userId) {
+  FolderRecovery out;
+  const std::string folder = userFolder(userId);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return out;
+  out.temporaryFilesRemoved = xml::removeTemporaryFiles(folder);
+  out.index = repairIndex(userId, readMaterialFacts);
+  return out;
 }
 
 }  // namespace quill

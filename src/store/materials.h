@@ -98,10 +98,26 @@ const RecordLayout& recordLayout(std::string_view name);
 // writes the file atomically with the dictionaries' versions, the summary and
 // the content. Returns the file name; nullopt for a data class and type that
 // have no writer (nothing is done). Throws quill::Error when the content does
-// not fit the layout, the dictionaries are incomplete, or a file fails; the
-// index and the files then stay as they were.
+// not fit the layout, the dictionaries are incomplete, or a file fails. A
+// failure before the material file is renamed into place leaves the index and
+// the files as they were; one after it (the index could not be saved, or the
+// process was killed) leaves the new file under the old entry, or without one,
+// until recoverUserFolder repairs the index from the file.
 std::optional<std::string> saveMaterial(const MaterialContent& content, const RSimpleInfo& entry,
                                         const Dictionaries& dictionaries);
+
+// What a material file says about itself near its top (version, summary);
+// nothing when its root is no material type. Throws quill::Error when the file
+// cannot be read or is malformed. A return's amount is the total of its lines.
+std::optional<MaterialFacts> readMaterialFacts(const std::string& path);
+
+// Opening a user folder: removes the temporary files killed saves left behind
+// and repairs the index from the material files (see repairIndex).
+struct FolderRecovery {
+  size_t temporaryFilesRemoved = 0;
+  IndexRepair index;
+};
+FolderRecovery recoverUserFolder(const std::string& userId);
 
 // Reads a material's content back; nullopt for a data class and type that have
 // no reader. Missing elements read as empty fields. Throws quill::Error naming

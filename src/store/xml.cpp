@@ -458,6 +458,54 @@ bool isValidName(std::string_view name) {
 
 // ---- Files ------------------------------------------------------------------
 
+namespace {
+
+// The suffix of a temporary file's name: mkstemp's six letters and digits,
+// or ".tmp" where there is no mkstemp.
+bool isTemporarySuffix(std::string_view s) {
+  if (s == "tmp") return true;
+  return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
+#ifndef _WIN32
+// Makes a rename in a folder durable: the folder's entry is on disk once this returns.
+void syncFolder(const fs::path& dir, const std::string& path) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // a folder that cannot be opened for reading cannot be synced either
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder; the rename is then as durable as they make it.
+  if (rc != 0 && err != EINVAL && err != ENOTSUP) throw saveFailure(path, std::strerror(err));
+}
+#endif
+
+}  // namespace
+
+bool isTemporaryFileName(std::string_view name) {
+  // "." + target + "." + suffix, where the target is an XML file.
+  if (name.size() < 2 || name[0] != '.') return false;
+  const size_t dot = name.rfind('.');
+  if (dot == 0 || !isTemporarySuffix(name.substr(dot + 1))) return false;
+  const std::string_view target = name.substr(1, dot - 1);
+  return target.size() > 4 && target.ends_with(".xml");
+}
+
+size_t removeTemporaryFiles(const std::string& folder) {
+  size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code fileEc;
+    if (!isTemporaryFileName(name) || !it->is_regular_file(fileEc) || it->is_symlink(fileEc))
+      continue;
+    if (fs::remove(it->path(), fileEc)) ++removed;
+  }
+  return removed;
+}
+
 AtomicFile::AtomicFile(const std::string& path) : path_(path) {
   fs::path target(path);
   fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -523,6 +571,10 @@ void AtomicFile::commit() {
   fs::rename(temp_, path_, ec);
   if (ec) throw saveFailure(path_, ec.message());
   committed_ = true;
+#ifndef _WIN32
+  const fs::path target(path_);
+  syncFolder(target.has_parent_path() ? target.parent_path() : fs::path("."), path_);
+#endif
 }
 
 void writeFileAtomically(const std::string& path, std::string_view bytes) {

@@ -131,8 +131,9 @@ class Document {
 };
 
 // A file written under a temporary name in the target's folder and renamed
-// over the target on commit, after it is flushed to disk. Without commit the
-// target is untouched and the temporary file is removed.
+// over the target on commit, after it is flushed to disk; the folder is then
+// synced so the rename survives a power cut. Without commit the target is
+// untouched and the temporary file is removed.
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& path);
@@ -150,6 +151,14 @@ class AtomicFile {
   int fd_ = -1;
   bool committed_ = false;
 };
+
+// Whether a file name is one of AtomicFile's temporary names: "." + the name of
+// the XML file it was to replace + "." + a unique suffix. Such a file left in a
+// folder is the remains of a write that never finished.
+bool isTemporaryFileName(std::string_view name);
+// Removes the temporary files a killed write left in a folder (only those,
+// and only regular files); returns how many were removed.
+size_t removeTemporaryFiles(const std::string& folder);
 
 // Whether a text can be the name of an element.
 bool isValidName(std::string_view name);

@@ -56,7 +56,7 @@ TEST(Remotable, FieldsGoOutInTheirDeclaredOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"actionForm", "commandName", "event", "executeTime",
                                              "target", "txDsName", "usertrans"}));
   names.clear();
-  for (const auto& [name, _] : v.fields.front().second.fields) names.push_back(name);
+  for (const auto& [name, _] : v.fields.front().value->fields) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"userId", "password", "newPwd", "success", "returnMsg",
                                              "action"}));
   EXPECT_EQ(v.field("executeTime")->type, soap::xsd("long"));

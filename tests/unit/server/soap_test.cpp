@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "store/xml.h"
+#include "support/crafted_replies.h"
 
 namespace quill::soap {
 
@@ -28,7 +29,7 @@ TEST(Soap, EncodesAnRpcCallWithTypedFieldsAndArrays) {
   Value vo = Value::structure(kMaterialVO);
   vo.add("flag", Value::boolean(false));
   vo.add("materialId", Value::string("ABC<&>"));
-  array.items.push_back(vo);
+  array.push(vo);
   form.add("methodName", Value::string("get"));
   form.add("password", Value::nil());
   Value context = Value::structure(kContext);
@@ -101,9 +102,9 @@ TEST(Soap, ReadsMultiRefRepliesByNamespaceNotPrefix) {
   ASSERT_EQ(array->kind, Value::Kind::Array);
   EXPECT_EQ(array->type, kMaterialVO);
   ASSERT_EQ(array->items.size(), 2u);
-  EXPECT_EQ(array->items[0].text_of("materialId"), "M1");
-  EXPECT_EQ(array->items[0].text_of("content"), "<SB001/>");
-  EXPECT_EQ(array->items[1].type, kMaterialVO);
+  EXPECT_EQ(array->items[0]->text_of("materialId"), "M1");
+  EXPECT_EQ(array->items[0]->text_of("content"), "<SB001/>");
+  EXPECT_EQ(array->items[1]->type, kMaterialVO);
 }
 
 TEST(Soap, FaultsAndGarbageAreClearErrors) {
@@ -120,6 +121,39 @@ TEST(Soap, FaultsAndGarbageAreClearErrors) {
   const std::string dangling = errorOf(R"(<e:Envelope xmlns:e="http://schemas.xmlsoap.org/soap/envelope/"><e:Body>
     <r><v href="#nowhere"/></r></e:Body></e:Envelope>)");
   EXPECT_NE(dangling.find("nowhere"), std::string::npos);
+}
+
+TEST(Soap, AReferencedElementIsDecodedOnceAndShared) {
+  // Ten levels of double references: 1,024 leaves if copied, eleven values shared.
+  Value v = decodeReturn(test::fanOutReply(10));
+  const Value* level = &v;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(level->fields.size(), 2u);
+    EXPECT_EQ(level->fields[0].value, level->fields[1].value) << "level " << i;
+    level = level->fields[0].value.get();
+  }
+  EXPECT_EQ(level->text_of("v"), "leaf");
+}
+
+TEST(Soap, ChainsAndFanOutsBeyondTheBoundsAreRefusedWithAClearMessage) {
+  // A chain as deep as a real reply could ever be decodes.
+  Value shallow = decodeReturn(test::chainReply(100));
+  const Value* end = &shallow;
+  while (const Value* next = end->field("next")) end = next;
+  EXPECT_EQ(end->text_of("v"), "end");
+
+  // Ten thousand references in a chain (about 0.5 MB) once overflowed the stack.
+  const std::string chain = test::chainReply(10000);
+  EXPECT_GT(chain.size(), 400'000u);
+  EXPECT_NE(errorOf(chain).find("嵌套超过 256 层"), std::string::npos) << errorOf(chain);
+  // Twenty-four levels of double references (under 2 KB) once took gigabytes.
+  const std::string fanOut = test::fanOutReply(24);
+  EXPECT_LT(fanOut.size(), 2500u);
+  EXPECT_NE(errorOf(fanOut).find("展开后过大"), std::string::npos) << errorOf(fanOut);
+  // A repeated reference to one element is no cycle.
+  EXPECT_EQ(errorOf(R"(<e:Envelope xmlns:e="http://schemas.xmlsoap.org/soap/envelope/"><e:Body>
+    <r><v href="#a"/></r><m id="a"><x href="#b"/><y href="#b"/></m><m id="b"><z>1</z></m></e:Body></e:Envelope>)"),
+            "");
 }
 
 }  // namespace quill::soap

@@ -213,4 +213,32 @@ TEST(Transport, ASilentServerStallsOrIsCancelled) {
   }
 }
 
+TEST(Transport, AReplyAboveTheLimitIsRefusedNotBuffered) {
+  // Announced by its length, and sent without one until the peer closes.
+  for (bool announced : {true, false}) {
+    Listener server;
+    std::thread peer([&] {
+      int c = ::accept(server.fd, nullptr, nullptr);
+      readRequest(c);
+      const std::string body(3 << 20, 'x');
+      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n";
+      head += announced ? "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n"
+                        : std::string("Connection: close\r\n\r\n");
+      ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+      for (size_t sent = 0; sent < body.size();) {
+        ssize_t n = ::send(c, body.data() + sent, body.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;  // the client gave up
+        sent += static_cast<size_t>(n);
+      }
+      ::close(c);
+    });
+    HttpOptions small;
+    small.maxReplyBytes = 1 << 20;
+    const std::string refused = errorOf([&] { httpPost("http://" + server.address() + "/", "x", small); });
+    peer.join();
+    EXPECT_NE(refused.find("服务器的应答超过 1 MB 的上限"), std::string::npos) << announced << refused;
+  }
+  EXPECT_GE(HttpOptions{}.maxReplyBytes, size_t{1} << 30);
+}
+
 }  // namespace quill

@@ -119,6 +119,21 @@ TEST_F(DocIndex, ANameInUseIsNeverReused) {
   EXPECT_EQ(save(material("SB001")).fileName, "SB00120070101200701311000.xml");
 }
 
+TEST_F(DocIndex, AnOddFileNameIsPassedOverByTheNumbering) {
+  // Hand-made names that end in no three-digit number, before and after numbered ones.
+  save(material("SB004"));
+  xml::Document doc = xml::Document::load("xml/u1/INFO.xml");
+  xml::Node type = doc.root().child("maintain").child("DataClassCode").child("MaterialType");
+  for (const char* odd : {"mine.xml", "SB001x.xml", "SB00120070101200701310a1.xml"})
+    type.append("Material").append("FileName", odd);
+  doc.save("xml/u1/INFO.xml");
+  EXPECT_EQ(save(material("SB001")).fileName, "SB0012007010120070131001.xml");
+  EXPECT_EQ(save(material("SB001")).fileName, "SB0012007010120070131002.xml");
+  ReceivedEntry received{material("SB001"), false, {}};
+  EXPECT_EQ(storeReceivedEntries("u1", {received}),
+            (std::vector<std::string>{"SB00120070101003.xml"}));
+}
+
 TEST_F(DocIndex, ResaveKeepsTheNameAndRaisesTheVersion) {
   RSimpleInfo info = material("SB001");
   IndexSave first = save(info);

@@ -2,59 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "base/error.h"
 #include "store/guid.h"
 #include "store/xml.h"
+#include "support/complete_dictionaries.h"
 #include "support/program_folder.h"
 
 namespace quill {
 
 namespace fs = std::filesystem;
 using testing::ProgramFolder;
+using testing::completeDictionaries;
 
 namespace {
-
-// Every dictionary present with a version, and levy terms for the business tax
-// and for returns without a tax type (as the house tax returns look them up).
-Dictionaries completeDictionaries() {
-  Dictionaries d;
-  auto stamp = [](auto& list, const char* name) { list.version = RVersionRecord{name, "v1"}; };
-  stamp(d.TaxpayerBasicInfoList, "TaxpayerBasicInfos");
-  stamp(d.LevyAuthInfoList, "LevyAuthInfos");
-  stamp(d.LevyAuthDetailList, "LevyAuthDetails");
-  stamp(d.BankInfoList, "BankInfos");
-  stamp(d.TaxItemList, "TaxItems");
-  stamp(d.DerateTaxItemList, "DerateTaxItems");
-  stamp(d.ArticleItemList, "ArticleItems");
-  stamp(d.TaxCalculateFormulaList, "TaxCalculateFormulas");
-  stamp(d.PubBankInfoList, "PubBankInfos");
-  stamp(d.PubBankTypeList, "PubBankTypes");
-  stamp(d.GbTradeList, "GbTrades");
-  stamp(d.LvyCustomTermList, "LvyCustomTerms");
-  stamp(d.NationSpecList, "NationSpecs");
-  stamp(d.TaxTypeList, "TaxTypes");
-  stamp(d.LevyTaxZBFMapList, "LevyTaxZBFMaps");
-  stamp(d.ManageTradeList, "ManageTrades");
-  stamp(d.RegisterationTypeList, "RegisterationTypes");
-  stamp(d.SocLevyTaxZBFMapList, "SocLevyTaxZBFMaps");
-  stamp(d.SocTaxpayerFlagList, "SocTaxpayerFlags");
-  stamp(d.TaxpayerStatusList, "TaxpayerStatuses");
-  stamp(d.TaxpayerTypeList, "TaxpayerTypes");
-  stamp(d.LevyTypeList, "LevyTypes");
-  d.GSTradeCodeList.records.push_back({"1", "无版本的字典"});  // a list without a version record
-  RLevyAuthDetail auth;
-  auth.TaxTypeCode = "03";
-  auth.CostomTermCode = "M";
-  d.LevyAuthDetailList.records = {auth};
-  d.LvyCustomTermList.records = {
-      {"1", "2007-01-01", "2007-01-31", "2007-02-15", "2007-02-20", "03", "M", ""},
-      {"2", "2007-01-01", "2007-01-31", "2007-02-10", "2007-02-12", "", "", ""},
-  };
-  return d;
-}
 
 RSimpleInfo entryFor(const MaterialLayout& layout) {
   RSimpleInfo i;
@@ -403,6 +368,87 @@ TEST_F(Materials, ResaveRaisesSelfAndTheIndexTogether) {
   EXPECT_EQ(doc.root().child("version").childText("self"), "2");
   EXPECT_EQ(searchIndex("u1", "02", "", "", "CW003", "")[0].Version, "2");
   EXPECT_EQ((*readMaterial(second, "u1", "02", "CW003")->tables[0].main)["Charge"], "改过");
+}
+
+// Runs a save, then puts back the index as it was before it and older than
+// every file: the state a save killed between its material and its index leaves.
+void killedBeforeTheIndex(const std::function<void()>& save) {
+  const std::string before = ProgramFolder::read("xml/u1/INFO.xml");
+  save();
+  ProgramFolder::write("xml/u1/INFO.xml", before);
+  fs::last_write_time("xml/u1/INFO.xml", fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+TEST_F(Materials, OpeningTheFolderRepairsWhatAKilledSaveLeft) {
+  const MaterialLayout& gs = *materialLayout("03", "GS001");
+  const MaterialLayout& cw1 = *materialLayout("02", "CW001");
+  RSimpleInfo resaved = entryFor(gs);
+  const std::string resavedFile = *saveMaterial(contentFor(gs, false), resaved, dicts_);
+  // A re-save with a new amount, and a new material, each killed before the index.
+  resaved.TaxFinal = "99.00";
+  resaved.BankCode = "999";  // a re-save keeps the entry's bank
+  killedBeforeTheIndex([&] { saveMaterial(contentFor(gs, false), resaved, dicts_); });
+  RSimpleInfo fresh = entryFor(cw1);
+  std::string freshFile;
+  killedBeforeTheIndex([&] { freshFile = *saveMaterial(contentFor(cw1, true), fresh, dicts_); });
+  ASSERT_TRUE(searchIndex("u1", "02", "", "", "CW001", "").empty());
+  // A return written by hand with its amount on two tax lines; a copy of an
+  // indexed material under another name; files that are not ours.
+  ProgramFolder::write("xml/u1/SB001hand.xml", R"(<SB001><version><self>3</self></version><Abstract>
+    <MainTable><DataClassCode>01</DataClassCode><MaterialTypeCode>SB001</MaterialTypeCode>
+    <MaterialId>HAND-1</MaterialId><BankCode>9</BankCode></MainTable><DetailTable>
+    <Detail><TaxTermBegin>2007-05-01</TaxTermBegin><TaxTermEnd>2007-05-31</TaxTermEnd><TaxFinal>10.5</TaxFinal></Detail>
+    <Detail><TaxTermBegin>2007-05-01</TaxTermBegin><TaxFinal>2</TaxFinal></Detail></DetailTable></Abstract>
+    <UploadDataContent/></SB001>)");
+  fs::copy_file("xml/u1/" + resavedFile, "xml/u1/copy.xml");
+  ProgramFolder::write("xml/u1/notes.xml", "<notes/>");
+  ProgramFolder::write("xml/u1/broken.xml", "<SB001><version>");
+  // Temporary files of killed writes, and names that only look alike.
+  const std::vector<std::pair<std::string, bool>> temporaries = {
+      {".INFO.xml.Ab12Cd", true}, {"." + freshFile + ".x1Y2z3", true}, {".INFO.xml.tmp", true},
+      {".keep.txt.abcdef", false}, {"INFO.xml.abcdef", false}, {".INFO.xml.abc12", false},
+      {".INFO.xml.abc-12", false}, {".xml.abcdef", false}};
+  for (const auto& [name, ours] : temporaries) {
+    EXPECT_EQ(xml::isTemporaryFileName(name), ours) << name;
+    ProgramFolder::write("xml/u1/" + name, "partial");
+  }
+
+  FolderRecovery r = recoverUserFolder("u1");
+  EXPECT_EQ(r.temporaryFilesRemoved, 3u);
+  for (const auto& [name, ours] : temporaries) EXPECT_EQ(fs::exists("xml/u1/" + name), !ours) << name;
+  EXPECT_EQ(r.index.entriesUpdated, 1);
+  EXPECT_EQ(r.index.orphansIndexed, 2);
+  EXPECT_EQ(r.index.movedAside, (std::vector<std::string>{"copy.xml.unindexed"}));
+  EXPECT_TRUE(fs::exists("xml/u1/copy.xml.unindexed"));
+  for (const char* kept : {"notes.xml", "broken.xml"}) EXPECT_TRUE(fs::exists(std::string("xml/u1/") + kept));
+
+  const RSimpleInfo back = searchIndex("u1", "03", "", "", "GS001", "").at(0);
+  EXPECT_EQ(back.Version, "2");
+  EXPECT_EQ(back.TaxFinal, "99.00");
+  EXPECT_EQ(back.BankCode, "102");
+  const RSimpleInfo orphan = searchIndex("u1", "02", "", "", "CW001", "").at(0);
+  EXPECT_EQ(orphan.MaterialId, fresh.MaterialId);
+  EXPECT_EQ(orphan.FileName, freshFile);
+  EXPECT_EQ(orphan.Version, "1");
+  EXPECT_EQ(orphan.TaxTermBegin, fresh.TaxTermBegin);
+  EXPECT_EQ(orphan.TaxFinal, fresh.TaxFinal);
+  EXPECT_EQ(orphan.TaxStutasCode, "1");
+  EXPECT_EQ(orphan.MaterialTypeName, "资产负债表类");
+  EXPECT_EQ(orphan.DeclareDate.size(), 10u);
+  const RSimpleInfo hand = searchIndex("u1", "01", "", "", "SB001", "").at(0);
+  EXPECT_EQ(hand.MaterialId, "HAND-1");
+  EXPECT_EQ(hand.Version, "3");
+  EXPECT_EQ(hand.TaxTermBegin, "2007-05-01");
+  EXPECT_EQ(hand.TaxTermEnd, "2007-05-31");
+  EXPECT_EQ(hand.TaxFinal, "12.50");
+
+  // Repaired once: the next open finds nothing to do, and saves go on from the file's version.
+  const std::string index = ProgramFolder::read("xml/u1/INFO.xml");
+  FolderRecovery again = recoverUserFolder("u1");
+  EXPECT_EQ(again.index.entriesUpdated + again.index.orphansIndexed, 0);
+  EXPECT_EQ(ProgramFolder::read("xml/u1/INFO.xml"), index);
+  saveMaterial(contentFor(gs, false), resaved, dicts_);
+  EXPECT_EQ(searchIndex("u1", "03", "", "", "GS001", "").at(0).Version, "3");
 }
 
 TEST_F(Materials, OlderFilesAndBadFiles) {
