@@ -6,7 +6,6 @@
 #include "base/decimal.h"
 #include "base/error.h"
 #include "base/utf8.h"
-#include "returns/row_math.h"
 
 namespace quill {
 
@@ -35,8 +34,6 @@ const std::string& RowRef::text(int column) const { return grid_.cell(row_, colu
 void RowRef::set(int column, std::string text) { grid_.setCell(row_, column, std::move(text)); }
 bool RowRef::blank(int column) const { return trimmed(text(column)).empty(); }
 bool RowRef::isNumber(int column) const { return isAmount(text(column)); }
-
-mpq_class numberAt(const RowRef& row, int column) { return parseNumber(row.text(column)); }
 
 namespace {
 bool contains(const std::vector<int>& v, int x) {
@@ -67,30 +64,6 @@ std::vector<ColumnDefinition> columnTable(const std::string& grid, int count,
     if (columns[static_cast<size_t>(c)].id != c)
       throw Error("表格 " + grid + " 的第" + std::to_string(c) + "列不在其位置");
   return columns;
-}
-
-void setAmount(RowRef& row, int column, const mpq_class& value) {
-  row.set(column, fixedText(value, 2));
-}
-
-void zeroIfBlank(RowRef& row, std::initializer_list<int> columns) {
-  for (int c : columns)
-    if (row.blank(c)) row.set(c, "0.00");
-}
-
-std::string rateFor(const RecalcContext& context, const std::string& item,
-                    const std::string& amount, const std::string& divisor) {
-  try {
-    return getTaxRate(context.dictionaries, item, amount, divisor).value_or("");
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-void setRate(RowRef& row, int column, std::string rate, std::initializer_list<int> computedFromIt) {
-  if (rate.empty())
-    for (int c : computedFromIt) row.set(c, "");
-  row.set(column, std::move(rate));
 }
 
 // ---- Grid data ----------------------------------------------------------------
@@ -277,55 +250,6 @@ void GridData::refreshFooter() {
     }
   }
 }
-
-// ---- Rules --------------------------------------------------------------------
-
-namespace rules {
-
-RowRule notBlank(int column, std::string text) {
-  return {[column](const RowRef& r) { return !r.blank(column); }, std::move(text), {}};
-}
-
-RowRule isNumber(int column, std::string text) {
-  return {[column](const RowRef& r) { return r.isNumber(column); }, std::move(text), {}};
-}
-
-RowRule nonNegative(int column, std::string text) {
-  return {[column](const RowRef& r) { return r.isNumber(column) && numberAt(r, column) >= 0; },
-          std::move(text), {}};
-}
-
-RowRule nonNegativeWhenNumber(int column, std::string text) {
-  return {[column](const RowRef& r) { return !r.isNumber(column) || numberAt(r, column) >= 0; },
-          std::move(text), {}};
-}
-
-RowRule startsWithColumn(int scopeColumn, int itemColumn, std::string text, size_t chars) {
-  return {[=](const RowRef& r) {
-            return leftChars(r.text(scopeColumn), chars) == r.text(itemColumn);
-          },
-          std::move(text), {}};
-}
-
-RowRule requiredWhenNonZero(int column, int required, std::string text) {
-  return {[=](const RowRef& r) {
-            return !(r.isNumber(column) && numberAt(r, column) != 0) || !r.blank(required);
-          },
-          std::move(text), {}};
-}
-
-RowRule alphanumeric(int column, size_t length, std::string text) {
-  return {[=](const RowRef& r) {
-            const std::string& t = r.text(column);
-            if (t.size() != length) return false;
-            for (unsigned char c : t)
-              if (!std::isalnum(c)) return false;
-            return true;
-          },
-          std::move(text), {}};
-}
-
-}  // namespace rules
 
 std::optional<std::string> validateGrids(const std::vector<const GridData*>& grids,
                                          bool atLeastOneRow) {

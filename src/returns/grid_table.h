@@ -236,18 +236,6 @@ class GridData {
   std::unique_ptr<Sums> sums_;
 };
 
-// ---- Rules: the building blocks of the validation tables.
-namespace rules {
-RowRule notBlank(int column, std::string text);
-RowRule isNumber(int column, std::string text);
-RowRule nonNegative(int column, std::string text);            // a number >= 0
-RowRule nonNegativeWhenNumber(int column, std::string text);  // >= 0 when it is a number
-// The first `chars` characters of one column equal another column.
-RowRule startsWithColumn(int scopeColumn, int itemColumn, std::string text, size_t chars = 4);
-RowRule requiredWhenNonZero(int column, int required, std::string text);
-RowRule alphanumeric(int column, size_t length, std::string text);
-}  // namespace rules
-
 // The first failing rule of the free-row grids (rows the grid counts as
 // empty are skipped), as the operator's message; "至少有一条申报数据！" when
 // `atLeastOneRow` and no row of any grid is declared; nullopt when they may

@@ -4,10 +4,6 @@
 
 #include "base/decimal.h"
 #include "base/error.h"
-#include "returns/business_tax.h"
-#include "returns/prepayment.h"
-#include "returns/stamp_tax.h"
-#include "returns/surcharge.h"
 #include "store/doc_index.h"
 
 namespace quill {
@@ -22,13 +18,6 @@ std::string ReturnDefinition::caption() const { return type().caption; }
 
 GridPlace ReturnDefinition::place(size_t grid) const {
   return grid < places.size() ? places[grid] : GridPlace{0, static_cast<int>(grid)};
-}
-
-const ReturnDefinition* returnDefinition(const std::string& typeCode) {
-  for (const ReturnDefinition* def : {&businessTaxDefinition(), &stampTaxDefinition(),
-                                      &surchargeDefinition(), &prepaymentDefinition()})
-    if (def->typeCode == typeCode) return def;
-  return nullptr;
 }
 
 std::optional<std::string> checkReturn(const ReturnDefinition& def, const ReturnInput& input,

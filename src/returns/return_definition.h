@@ -47,9 +47,6 @@ struct ReturnDefinition {
   GridPlace place(size_t grid) const;
 };
 
-// The return kinds that have a definition; nullptr for the others.
-const ReturnDefinition* returnDefinition(const std::string& typeCode);
-
 // Everything a save needs from the form.
 struct ReturnInput {
   std::string materialId;

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "returns/row_math.h"
+#include "returns/rules.h"
 
 namespace quill {
 

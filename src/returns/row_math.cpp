@@ -1,0 +1,32 @@
+#include "returns/row_math.h"
+
+namespace quill {
+
+mpq_class numberAt(const RowRef& row, int column) { return parseNumber(row.text(column)); }
+
+
+void setAmount(RowRef& row, int column, const mpq_class& value) {
+  row.set(column, fixedText(value, 2));
+}
+
+void zeroIfBlank(RowRef& row, std::initializer_list<int> columns) {
+  for (int c : columns)
+    if (row.blank(c)) row.set(c, "0.00");
+}
+
+std::string rateFor(const RecalcContext& context, const std::string& item,
+                    const std::string& amount, const std::string& divisor) {
+  try {
+    return getTaxRate(context.dictionaries, item, amount, divisor).value_or("");
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void setRate(RowRef& row, int column, std::string rate, std::initializer_list<int> computedFromIt) {
+  if (rate.empty())
+    for (int c : computedFromIt) row.set(c, "");
+  row.set(column, std::move(rate));
+}
+
+}  // namespace quill
