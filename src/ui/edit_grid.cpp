@@ -146,6 +146,30 @@ QVariant GridFooterModel::data(const QModelIndex& index, int role) const {
 
 // ---- Editors ------------------------------------------------------------------
 
+namespace {
+
+// A choose-only list that knows whether its popup was open: an entry chosen
+// from the popup ends the edit at once, while the arrow keys on the closed
+// list only browse it and Enter then ends the edit.
+class PickCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  bool takeChosenFromPopup() {
+    const bool chosen = popupShown_;
+    popupShown_ = false;
+    return chosen;
+  }
+  void showPopup() override {
+    popupShown_ = true;
+    QComboBox::showPopup();
+  }
+
+ private:
+  bool popupShown_ = false;
+};
+
+}  // namespace
+
 EditGridDelegate::EditGridDelegate(GridDataModel& model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
@@ -159,11 +183,12 @@ QWidget* EditGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
       emit needsCell(index.row(), missing, qs(columnOf(grid, index.column()).dependsText));
       return nullptr;
     }
-    auto* combo = new QComboBox(parent);
+    auto* combo = new PickCombo(parent);
     combo->setEditable(false);
     combo->setObjectName("pickList");
-    // Choosing an entry ends the edit at once.
+    // Choosing an entry from the open list ends the edit at once.
     connect(combo, &QComboBox::activated, this, [this, combo](int) {
+      if (!combo->takeChosenFromPopup()) return;
       auto* self = const_cast<EditGridDelegate*>(this);
       self->ending_ = Ending::Pick;
       emit self->commitData(combo);
@@ -230,7 +255,9 @@ void EditGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 bool EditGridDelegate::eventFilter(QObject* object, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) ending_ = Ending::Enter;
+    // Enter in a pick list chooses its entry, like a choice from the open list.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+      ending_ = qobject_cast<QComboBox*>(object) ? Ending::Pick : Ending::Enter;
   }
   return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -12,6 +12,7 @@
 
 #include "base/decimal.h"
 #include "returns/row_math.h"
+#include "support/pick_list.h"
 
 using namespace quill;
 
@@ -121,12 +122,28 @@ class EditGridTest : public QObject {
     QCOMPARE(combo->count(), 2);
     QCOMPARE(combo->itemText(0), QString());
     QSignalSpy status(&f.grid, &EditGrid::statusText);
-    combo->setCurrentIndex(1);
-    emit combo->activated(1);
+    testing::chooseFromPopup(combo, 1);
     QCOMPARE(f.data.cell(3, 3), std::string("R1"));
     QCOMPARE(f.data.rowCount(), 5);
     QVERIFY(!status.isEmpty());
     QCOMPARE(status.last().at(0).toString(), QString("下岗再就业"));
+  }
+
+  // On the closed list the arrow keys only browse; Enter chooses and moves on.
+  void arrowKeysBrowseAndEnterChooses() {
+    Fixture f;
+    auto* combo = qobject_cast<QComboBox*>(f.editorAt(0, 0));
+    QVERIFY(combo);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QApplication::processEvents();
+    QCOMPARE(f.data.cell(0, 0), std::string());
+    QCOMPARE(f.grid.view()->currentIndex(), f.at(0, 0));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QApplication::processEvents();
+    QCOMPARE(f.data.cell(0, 0), std::string("0302"));
+    QCOMPARE(f.grid.view()->currentIndex(), f.at(0, 1));
   }
 
   void pickListStartsBlankThenCodes() {

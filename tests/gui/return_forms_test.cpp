@@ -14,6 +14,7 @@
 #include "returns/prepayment.h"
 #include "returns/stamp_tax.h"
 #include "returns/surcharge.h"
+#include "support/pick_list.h"
 #include "support/recording_operator.h"
 #include "support/sample_taxpayer.h"
 #include "ui/cell_block.h"
@@ -58,6 +59,7 @@ QString footer(ReturnForm* form, int column) {
 void type(ReturnForm* form, int row, int column, const QString& text) {
   QTableView* view = form->detailGrid(0)->view();
   view->setCurrentIndex(cell(form, row, column));
+  if (!view->indexWidget(cell(form, row, column))) view->edit(cell(form, row, column));
   QWidget* editor = view->indexWidget(cell(form, row, column));
   QVERIFY2(editor, "no editor");
   auto* line = qobject_cast<QLineEdit*>(editor);
@@ -75,13 +77,13 @@ void type(ReturnForm* form, int row, int column, const QString& text) {
 void pick(ReturnForm* form, int row, int column, const QString& code) {
   QTableView* view = form->detailGrid(0)->view();
   view->setCurrentIndex(cell(form, row, column));
+  // The cell may be current already, its list closed by the focus of an earlier popup.
+  if (!view->indexWidget(cell(form, row, column))) view->edit(cell(form, row, column));
   auto* combo = qobject_cast<QComboBox*>(view->indexWidget(cell(form, row, column)));
   QVERIFY2(combo, "no pick list");
   const int at = combo->findText(code);
   QVERIFY2(at > 0, qPrintable("not offered: " + code));
-  combo->setCurrentIndex(at);
-  emit combo->activated(at);
-  QApplication::processEvents();
+  testing::chooseFromPopup(combo, at);
 }
 
 void shoot(QWidget* w, const char* name) {

@@ -17,6 +17,7 @@
 #include "returns/tax_table_input_form.h"
 #include "returns/tax_table_type_form.h"
 #include "service_config.h"
+#include "support/pick_list.h"
 #include "support/sample_taxpayer.h"
 #include "ui/edit_grid.h"
 #include "ui/grid.h"
@@ -35,8 +36,7 @@ void type(EditGrid* grid, int row, int column, const QString& text) {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const int i = combo->findText(text);
     QVERIFY2(i > 0, qPrintable("not offered: " + text));
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
+    testing::chooseByKeys(combo, i);
   } else {
     qobject_cast<QLineEdit*>(editor)->setText(text);
     QTest::keyClick(editor, Qt::Key_Return);
