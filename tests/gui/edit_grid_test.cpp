@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -144,6 +145,30 @@ class EditGridTest : public QObject {
     QApplication::processEvents();
     QCOMPARE(f.data.cell(0, 0), std::string("0302"));
     QCOMPARE(f.grid.view()->currentIndex(), f.at(0, 1));
+  }
+
+  // Two heading rows: a group over its columns on top, the others over both rows.
+  void twoHeadingRowsWithAGroup() {
+    GridDefinition def = smallDefinition(2);
+    def.headingRows = 2;
+    def.headingHeight = 42;
+    def.headingGroups = {{1, 2, "金额（元）"}};
+    GridData data(def);
+    Dictionaries d;
+    EditGrid grid(data, {d, "SB001"});
+    grid.resize(400, grid.preferredHeight());
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(grid.view()->horizontalHeader()->height(), 42);
+    QCOMPARE(grid.preferredHeight(), 2 + 42 + 2 * EditGrid::kRowHeight + EditGrid::kRowHeight);
+    const QImage shot = grid.grab().toImage();
+    if (const QByteArray dir = qgetenv("QUILL_SCREENSHOTS"); !dir.isEmpty())
+      shot.save(QString::fromLocal8Bit(dir) + "/two_heading_rows.png");
+    // The group's top cell is one cell: no divider where columns 1 and 2 meet in the top row,
+    // while the bottom row has one.
+    const int x = grid.view()->horizontalHeader()->sectionViewportPosition(2) + 1;  // +1: the frame
+    const QColor top = shot.pixelColor(x - 1, 6), bottom = shot.pixelColor(x - 1, 36);
+    QVERIFY2(top != bottom, "the group's heading should span its columns in the top row only");
   }
 
   void pickListStartsBlankThenCodes() {
