@@ -44,7 +44,10 @@ std::array<FinanceUploadRow, 3> financeUploadRows(const FinanceSlots& slots) {
     r.state = s.stored ? s.info.TaxStutasName : kStatusNotEntered.name;
     const auto begin = parseIsoDate(s.info.TaxTermBegin);
     r.period = begin ? def.periodText(*begin) : std::string();
-    r.choosable = s.stored && s.info.TaxStutasCode != kStatusUploaded.code;
+    // Entered, or changed since its upload: a statement the server holds as
+    // it stands ("2" and the server's own states) is not sent twice.
+    r.choosable = s.stored && (s.info.TaxStutasCode == kStatusEnteredNotUploaded.code ||
+                               s.info.TaxStutasCode == kStatusChangedAfterUpload.code);
   }
   return rows;
 }
