@@ -47,7 +47,8 @@ TEST(Statements, LineTablesNumberEveryLineInOrder) {
   }
   // Indents are spaces before the label.
   GridData g(def("CW001").grid);
-  EXPECT_EQ(g.cell(13, kLabel), "    其中：原材料");
+  EXPECT_EQ(g.cell(12, kLabel), "    其中：原材料");
+  EXPECT_EQ(g.cell(13, kLabel), "              产成品（库存商品）");
   EXPECT_EQ(g.cell(86, kLabel), "          负债和所有者权益合计");
   GridData cf(def("CW003").grid);
   EXPECT_EQ(cf.cell(46, kFirst), "金额");
@@ -88,9 +89,10 @@ TEST(Statements, ComputedLines) {
     for (auto [line, text] : c.expected)
       EXPECT_EQ(s.text(line, c.column), text) << c.code << " line " << line;
     // The other amount column is untouched.
-    if (d.amountNames.size() == 2)
+    if (d.amountNames.size() == 2) {
       for (auto [line, text] : c.expected)
         EXPECT_EQ(s.text(line, c.column == kFirst ? kSecond : kFirst), "");
+    }
   }
 }
 
@@ -181,7 +183,8 @@ TEST(Statements, SaveReopenAndDelete) {
     EXPECT_EQ(entries[slot]->TaxStutasName, "已录入未上传");
     EXPECT_EQ(entries[slot]->TaxTermBegin, c.begin);
     EXPECT_EQ(entries[slot]->TaxTermEnd, c.end);
-    EXPECT_EQ(entries[slot]->MaterialTypeName, d.typeName);
+    // The index names a statement by its type's index name.
+    EXPECT_EQ(entries[slot]->MaterialTypeName, d.typeName + "类");
 
     const MaterialContent content = *readMaterial(file, session.UserID, "02", c.code);
     const Record& main = *content.tables[0].main;
