@@ -21,7 +21,7 @@ class TFinanceInfoInputForm : public WorkingForm {
   void setModalRunner(ModalRunner runner) { runner_ = std::move(runner); }
 
   Grid* grid() const { return grid_; }
-  const FinanceSlots& slots() const { return slots_; }
+  const FinanceSlots& statementSlots() const { return slots_; }
   void rebuild();
   // A click on a statement's link: its material type code.
   void open(const std::string& typeCode);
