@@ -97,6 +97,9 @@ StatementForm::StatementForm(const FormContext& context, const StatementDefiniti
   const RecalcContext recalc{context.session.dictionaries, def.typeCode, &context.clock};
   p.grid = new EditGrid(p.data, recalc);
   p.grid->setObjectName("statementGrid");
+  int columnsWidth = 0;
+  for (const ColumnDefinition& c : def.grid.columns) columnsWidth += c.width;
+  p.grid->setFixedWidth(columnsWidth + 4);  // every column whole, no horizontal scrolling
   p.scroll = new QScrollArea(this);
   p.scroll->setObjectName("statementScroll");
   p.scroll->setWidget(p.grid);

@@ -76,6 +76,9 @@ void nothingClipped(StatementForm* form) {
     const QString label = view->model()->index(row, kLabel).data().toString();
     QVERIFY2(fm.horizontalAdvance(label) + 8 <= view->columnWidth(kLabel), qPrintable(label));
   }
+  int columns = 0;
+  for (int c = 0; c < view->model()->columnCount(); ++c) columns += view->columnWidth(c);
+  QVERIFY2(view->viewport()->width() >= columns, "columns cut off");
   QScrollArea* scroll = form->scrollArea();
   QVERIFY(scroll->viewport()->width() >= form->grid()->width());
   QVERIFY(scroll->geometry().bottom() < form->findChild<QPushButton*>("saveButton")->geometry().top());
