@@ -90,8 +90,12 @@ void TFinanceInfoInputForm::rebuild() {
 }
 
 // A stored statement opens with what was read; a new one with today's
-// header, its period and a new material id. The list is rebuilt after.
+// header, its period and a new material id. The list is rebuilt before and after.
 void TFinanceInfoInputForm::open(const std::string& typeCode) {
+  // The upload list may have changed a state since this list was built: the
+  // form must start from the state the index holds now, or a save after an
+  // upload would be recorded as never uploaded.
+  if (!guarded(context().op, [&] { rebuild(); })) return;
   const FinanceSlot* slot = nullptr;
   for (const FinanceSlot& s : slots_)
     if (s.info.MaterialTypeCode == typeCode) slot = &s;
