@@ -19,7 +19,10 @@ class Collecting : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
       if (!r.error_occurred && r.iterations > 0)
-        seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // In seconds whatever unit the benchmark reports in, so that a
+        // figure in milliseconds and its baseline in microseconds compare.
+        seconds[r.benchmark_name()] =
+            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
   }
 };
 

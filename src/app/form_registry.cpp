@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "returns/return_forms.h"
+#include "statements/statement_form.h"
 #include "ui/stored_form.h"
 
 namespace quill {
@@ -24,6 +25,9 @@ constexpr Registration kForms[] = {
     {"SB003", make<TCityAndEducationForm>},
     {"SB004", make<Tyinhuatax>},
     {"SB005", make<TEnIncomeTaxForm>},
+    {"CW001", make<TCW001Form>},
+    {"CW002", make<TCW002Form>},
+    {"CW003", make<TCW003Form>},
 };
 
 }  // namespace

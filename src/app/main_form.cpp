@@ -17,6 +17,7 @@
 #include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"
 #include "server/sync_data_form.h"
+#include "statements/finance_info_forms.h"
 #include "store/data_transfer_forms.h"
 #include "store/dictionaries.h"
 #include "ui/picture.h"
@@ -274,6 +275,13 @@ WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
     }
     case nav::Form::TtaxTableDeclareForm:
       return new TtaxTableDeclareForm(context, session_, showPanel_);
+    case nav::Form::TFinanceInfoInputForm: {
+      auto* form = new TFinanceInfoInputForm(context, showPanel_);
+      form->setModalRunner(runner_);
+      return form;
+    }
+    case nav::Form::TFinanceInfoUploadForm:
+      return new TFinanceInfoUploadForm(context, session_, showPanel_);
     case nav::Form::TTaxpayerInfoForm:
       return new TTaxpayerInfoForm(context, showPanel_);
     case nav::Form::TSearchAuthInfoForm:

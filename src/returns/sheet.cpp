@@ -31,11 +31,16 @@ void SheetRef::setAmount(int line, int column, const mpq_class& value) {
 
 void applyFormula(SheetRef& sheet, int column, const LineFormula& formula) {
   mpq_class sum = 0;
+  bool anyNumber = false;
   for (const auto& [coefficient, line] : formula.terms) {
-    if (!sheet.isNumber(line, column)) return;
+    if (!sheet.isNumber(line, column)) {
+      if (formula.anyInput) continue;
+      return;
+    }
+    anyNumber = true;
     sum += coefficient * sheet.number(line, column);
   }
-  sheet.setAmount(formula.line, column, sum);
+  if (anyNumber || !formula.anyInput) sheet.setAmount(formula.line, column, sum);
 }
 
 std::optional<std::string> checkLines(const GridData& sheet, const std::vector<int>& lines,

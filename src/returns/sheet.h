@@ -29,11 +29,14 @@ class SheetRef {
   GridData& grid_;
 };
 
-// line := the sum of coefficient x line over its terms, rewritten only when
-// every input holds a number.
+// line := the sum of coefficient x line over its terms. By default it is
+// rewritten only when every input holds a number; with `anyInput` it is
+// rewritten when at least one does, a term without a number counting as 0.
+// Otherwise the line keeps its text.
 struct LineFormula {
   int line;
   std::vector<std::pair<int, int>> terms;  // (coefficient, line)
+  bool anyInput = false;
 };
 void applyFormula(SheetRef& sheet, int column, const LineFormula& formula);
 

@@ -39,7 +39,18 @@ void GridModel::setRows(QList<QStringList> rows) {
   rows_ = std::move(rows);
   for (QStringList& row : rows_) row.resize(static_cast<qsizetype>(columns_.size()));
   checked_.assign(static_cast<std::size_t>(rows_.size()), false);
+  uncheckable_.assign(static_cast<std::size_t>(rows_.size()), false);
   endResetModel();
+}
+
+void GridModel::setCheckable(int row, bool checkable) {
+  if (row < 0 || static_cast<std::size_t>(row) >= uncheckable_.size()) return;
+  uncheckable_[static_cast<std::size_t>(row)] = !checkable;
+  if (!checkable) checked_[static_cast<std::size_t>(row)] = false;
+  if (checkColumn_ >= 0) {
+    const QModelIndex at = index(row, checkColumn_);
+    emit dataChanged(at, at, {Qt::CheckStateRole});
+  }
 }
 
 void GridModel::setCheckColumn(int column) {
@@ -50,7 +61,9 @@ void GridModel::setCheckColumn(int column) {
 
 bool GridModel::isCheckCell(int row, int column) const {
   return checkColumn_ >= 0 && column == checkColumn_ && row >= firstBodyRow() &&
-         row <= lastBodyRow();
+         row <= lastBodyRow() &&
+         !(static_cast<std::size_t>(row) < uncheckable_.size() &&
+           uncheckable_[static_cast<std::size_t>(row)]);
 }
 
 bool GridModel::isChecked(int row) const {

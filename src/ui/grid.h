@@ -52,6 +52,8 @@ class GridModel : public QAbstractTableModel {
   // Body cells of this column hold a check box, unticked after every setRows.
   void setCheckColumn(int column);
   bool isChecked(int row) const;
+  // A body row without a check box (it cannot be chosen) until the next setRows.
+  void setCheckable(int row, bool checkable);
   void setChecked(int row, bool checked);
 
   const std::vector<GridColumn>& columns() const { return columns_; }
@@ -84,6 +86,7 @@ class GridModel : public QAbstractTableModel {
   int footerRows_ = 0;
   int checkColumn_ = -1;
   std::vector<bool> checked_;
+  std::vector<bool> uncheckable_;
   Qt::Alignment fixedRowAlignment_ = Qt::AlignCenter;
 };
 

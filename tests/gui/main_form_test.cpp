@@ -272,8 +272,8 @@ class MainFormTest : public QObject {
     QVERIFY(shows(w(button(1)), nav::buttonPicture(4, 1)));
   }
 
-  // The password dialog opens modally, export, import, synchronisation and
-  // the two return lists dock; buttons
+  // The password dialog opens modally, export, import, synchronisation, the
+  // two return lists and the two statement lists dock; buttons
   // whose forms are not there yet open nothing.
   void otherButtonsOpenTheirFormsOrNothingYet() {
     Folder folder;
@@ -292,7 +292,8 @@ class MainFormTest : public QObject {
     for (WorkingForm* f : forms) names << f->objectName();
     names.sort();
     QCOMPARE(names, (QStringList{"DataInputForm", "DataOutputForm", "SyncDataForm",
-                                 "TaxTableInputForm", "taxTableDeclareForm"}));
+                                 "TaxTableInputForm", "financeInfoInputForm",
+                                 "financeInfoUploadForm", "taxTableDeclareForm"}));
     QCOMPARE(w.reports(), std::vector<std::string>{});
   }
 

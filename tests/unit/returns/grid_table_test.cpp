@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "returns/row_math.h"
 #include "returns/rules.h"
+#include "returns/sheet.h"
 
 namespace quill {
 
@@ -150,6 +151,34 @@ TEST(GridTable, NumberColumnPickNamesAndRecordMapping) {
   EXPECT_EQ(back.cell(0, kCode), "P2");
   EXPECT_EQ(back.cell(0, kName), "李四");
   EXPECT_EQ(back.footer()[kAmount], "12.50");
+}
+
+// A formula over lines: by default only when every input is a number; with
+// anyInput when one is, the others counting as 0; otherwise the line keeps its text.
+TEST(GridTable, LineFormulaOnAllOrAnyInputs) {
+  GridDefinition g;
+  g.name = "sheet";
+  ColumnDefinition amount;
+  amount.amount = true;
+  g.columns = {ColumnDefinition{}, ColumnDefinition{}, amount};
+  for (int n = 1; n <= 3; ++n) g.lines.push_back(sheetLine(n, "line", 1, 1, {2}));
+  const struct {
+    const char* a;
+    const char* b;
+    bool any;
+    const char* result;
+  } cases[] = {{"1.5", "0.25", false, "1.25"}, {"1.5", "", false, "kept"},
+               {"1.5", "", true, "1.50"},      {"x", "0.25", true, "-0.25"},
+               {"", "", true, "kept"},         {"", "", false, "kept"}};
+  for (const auto& c : cases) {
+    GridData data(g);
+    SheetRef s(data);
+    s.set(1, 2, c.a);
+    s.set(2, 2, c.b);
+    s.set(3, 2, "kept");
+    applyFormula(s, 2, {3, {{1, 1}, {-1, 2}}, c.any});
+    EXPECT_EQ(s.text(3, 2), c.result) << c.a << " " << c.b << " " << c.any;
+  }
 }
 
 }  // namespace
