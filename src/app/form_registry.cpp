@@ -2,6 +2,7 @@
 // code. A new form is one line here.
 #include <string_view>
 
+#include "persontax/detail_forms.h"
 #include "returns/return_forms.h"
 #include "ui/stored_form.h"
 
@@ -24,6 +25,7 @@ constexpr Registration kForms[] = {
     {"SB003", make<TCityAndEducationForm>},
     {"SB004", make<Tyinhuatax>},
     {"SB005", make<TEnIncomeTaxForm>},
+    {"GS001", make<TAgentOfPersonalTaxForm>},
 };
 
 }  // namespace

@@ -8,11 +8,11 @@
 
 namespace quill {
 
-MonthPickers MonthPickers::add(QHBoxLayout* row, QWidget* parent) {
+MonthPickers MonthPickers::add(QHBoxLayout* row, QWidget* parent, const char* label) {
   MonthPickers p{new QDateEdit(parent), new QDateEdit(parent)};
   p.from->setObjectName("DateTimePicker1");
   p.to->setObjectName("DateTimePicker2");
-  row->addWidget(new QLabel("申报日期：", parent));
+  row->addWidget(new QLabel(label, parent));
   for (QDateEdit* e : {p.from, p.to}) {
     e->setDisplayFormat("yyyy-MM-dd");
     e->setEnabled(false);

@@ -14,7 +14,7 @@ struct MonthPickers {
   QDateEdit* to = nullptr;    // DateTimePicker2
 
   // Adds the label and both pickers to a row.
-  static MonthPickers add(QHBoxLayout* row, QWidget* parent);
+  static MonthPickers add(QHBoxLayout* row, QWidget* parent, const char* label = "申报日期：");
   void show(const Date& today) const;
 };
 
