@@ -218,6 +218,12 @@ void EditGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 void EditGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                     const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    // A list only passed through keeps its blank cell, even when it opened
+    // on the column's initial entry.
+    if (ending_ == Ending::None && index.data(Qt::EditRole).toString().isEmpty() &&
+        !model_.grid().definition().isSheet() &&
+        combo->currentText() == qs(columnOf(model_.grid(), index.column()).pickInitial))
+      return;
     model->setData(index, combo->currentText());
     if (!combo->currentText().isEmpty())
       emit const_cast<EditGridDelegate*>(this)->picked(index.row(), index.column(),

@@ -4,6 +4,7 @@
 // it; "新建" carrying last month's persons over; the ID-number search; the
 // duplicate ID in the last row; upload with the transfer type "individual".
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -258,8 +259,16 @@ class PersonalTaxDetailTest : public QObject {
     form->search();
     QCOMPARE(form->detailGrid()->view()->currentIndex(), m->index(1, kCertifNo));
 
-    // Enter after an ID number already used above: a row holding only it goes.
+    // The nationality list of a new row opens on 156; nothing is written before a choice.
     QTableView* view = form->detailGrid()->view();
+    view->setCurrentIndex(m->index(5, kNationality));
+    auto* combo = qobject_cast<QComboBox*>(view->indexWidget(m->index(5, kNationality)));
+    QVERIFY(combo);
+    QCOMPARE(combo->currentText(), QString("156"));
+    view->setCurrentIndex(m->index(0, kName));
+    QCOMPARE(cellText(form->detailGrid(), 5, kNationality), QString());
+
+    // Enter after an ID number already used above: a row holding only it goes.
     const int last = m->rowCount() - 1;
     m->setData(m->index(last, kCertifNo), "B1");
     enter(view, m->index(last, kCertifNo));

@@ -220,6 +220,10 @@ TEST(PersonTaxDetail, ResetEmptiesRowsSummaryAndSignatures) {
   EXPECT_EQ(f.detail.footer()[kFinal], "0.00");
   for (const SummaryCell& c : summaryCells()) EXPECT_EQ(f.summary.cell(c.row, c.column), "");
   EXPECT_EQ(f.summary.cell(0, 0), "本期本单位总人数");
+  // An empty import leaves one empty data row.
+  replaceRows(f.detail, {});
+  EXPECT_EQ(f.detail.rowCount(), 1);
+  EXPECT_TRUE(f.detail.rowIsEmpty(0));
 }
 
 }  // namespace
