@@ -272,8 +272,8 @@ class MainFormTest : public QObject {
     QVERIFY(shows(w(button(1)), nav::buttonPicture(4, 1)));
   }
 
-  // The password dialog opens modally, export, import, synchronisation and
-  // the two return lists dock; buttons
+  // The password dialog opens modally, export, import, synchronisation, the
+  // two return lists and the personal tax detail list dock; buttons
   // whose forms are not there yet open nothing.
   void otherButtonsOpenTheirFormsOrNothingYet() {
     Folder folder;
@@ -291,8 +291,8 @@ class MainFormTest : public QObject {
     QStringList names;
     for (WorkingForm* f : forms) names << f->objectName();
     names.sort();
-    QCOMPARE(names, (QStringList{"DataInputForm", "DataOutputForm", "SyncDataForm",
-                                 "TaxTableInputForm", "taxTableDeclareForm"}));
+    QCOMPARE(names, (QStringList{"DataInputForm", "DataOutputForm", "PersonalTaxDetailInputForm",
+                                 "SyncDataForm", "TaxTableInputForm", "taxTableDeclareForm"}));
     QCOMPARE(w.reports(), std::vector<std::string>{});
   }
 
