@@ -2,6 +2,7 @@
 // code. A new form is one line here.
 #include <string_view>
 
+#include "persontax/detail_forms.h"
 #include "returns/return_forms.h"
 #include "statements/statement_form.h"
 #include "ui/stored_form.h"
@@ -28,6 +29,7 @@ constexpr Registration kForms[] = {
     {"CW001", make<TCW001Form>},
     {"CW002", make<TCW002Form>},
     {"CW003", make<TCW003Form>},
+    {"GS001", make<TAgentOfPersonalTaxForm>},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "app/change_pwd_form.h"
+#include "persontax/detail_input_form.h"
 #include "queries/taxpayer_info_forms.h"
 #include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"
@@ -271,6 +272,11 @@ WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
     case nav::Form::TSyncDataForm: {
       auto* form = new TSyncDataForm(context, session_, showPanel_);
       connect(form, &TSyncDataForm::synchronised, this, &TmainForm::unlockAfterSync);
+      return form;
+    }
+    case nav::Form::TPersonalTaxDetailInputForm: {
+      auto* form = new TPersonalTaxDetailInputForm(context, session_, showPanel_);
+      form->setModalRunner(runner_);
       return form;
     }
     case nav::Form::TtaxTableDeclareForm:

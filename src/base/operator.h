@@ -57,6 +57,17 @@ class Operator {
     return std::nullopt;
   }
 
+  // The file chooser for opening (`save` false) or saving a file, with a
+  // filter such as "Text files (*.txt)": the chosen path, or nothing when the
+  // operator cancels. Saving asks before a file is replaced.
+  virtual std::optional<std::string> chooseFile(bool save, const std::string& filter,
+                                                const std::string& caption) {
+    (void)save;
+    (void)filter;
+    (void)caption;
+    return std::nullopt;
+  }
+
   // Waits for a server call: `transfer` (which never throws) moves the bytes
   // and fills `progress`; the operator may watch and cancel it. Returns when
   // the transfer has ended. By default it simply runs the transfer here; the

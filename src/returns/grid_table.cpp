@@ -185,6 +185,25 @@ void GridData::setRowCount(int rows) {
   renumber(from);
 }
 
+GridData::Duplicate GridData::duplicateOf(int row) const {
+  Duplicate out;
+  const int column = def_->uniqueColumn;
+  if (def_->isSheet() || column < 0 || row < 0 || row >= rowCount()) return out;
+  const std::string key = trimmed(cell(row, column));
+  if (key.empty()) return out;
+  for (int r = 0; r < rowCount() && out.otherRow < 0; ++r)
+    if (r != row && trimmed(cell(r, column)) == key) out.otherRow = r;
+  if (out.otherRow < 0) return out;
+  const auto& cells = rows_[static_cast<size_t>(row)];
+  bool rest = false;
+  for (size_t c = 0; c < cells.size(); ++c)
+    if (static_cast<int>(c) != column && def_->columns[c].kind != CellKind::Number &&
+        !trimmed(cells[c]).empty())
+      rest = true;
+  out.onlyKey = !rest;
+  return out;
+}
+
 std::vector<PickEntry> GridData::pickEntries(int row, int column, const RecalcContext& context) {
   const PickSource source = pickSource(row, column);
   if (!source) return {};

@@ -76,6 +76,7 @@ struct ColumnDefinition {
   int dependsOn = -1;          // its list needs this cell of the row first...
   std::string dependsText = {};  // ...and says so with this hint when it is blank
   int field = kSameField;      // record field, kNotStored for none
+  std::string pickInitial = {};  // the entry a pick list of a blank cell opens on
 };
 
 // A group heading over several columns: the first of two heading rows.
@@ -151,6 +152,9 @@ struct GridDefinition {
   int maxCellLength = 0;           // 0: no limit
   int enterAppendColumn = -1;      // Enter here in the last row appends a row; -1: the last shown column
   int pickAppendColumn = -1;       // a pick here in the last row appends a row; -1: the same
+  // Enter in this column of the last data row looks for an earlier row with
+  // the same text (see GridData::resolveDuplicate); -1: none.
+  int uniqueColumn = -1;
   std::string rowPrefix = "第";    // before the row number of a message
   const RecordLayout* record = nullptr;  // the detail record of a row
   int recordOffset = 0;            // record field of column 0 (columns follow in order)
@@ -211,6 +215,15 @@ class GridData {
   // lines. Returns whether it was removed.
   bool deleteRow(int row);
   void setRowCount(int rows);
+
+  // The definition's unique column of a row: the first other row holding the
+  // same text (-1 when none, or when the cell is blank), and whether nothing
+  // else of the row was entered (so removing the row loses nothing).
+  struct Duplicate {
+    int otherRow = -1;
+    bool onlyKey = false;
+  };
+  Duplicate duplicateOf(int row) const;
 
   // The operator's edit of a cell: stores the text, then for a pick its copy
   // and its name, then recomputes the row.

@@ -217,7 +217,12 @@ void EditGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     for (const PickEntry& e :
          model_.grid().pickEntries(index.row(), index.column(), model_.context()))
       combo->addItem(qs(e.code), qs(e.name));
-    const int at = combo->findText(current);
+    int at = combo->findText(current);
+    // A blank cell's list opens on the column's initial entry, if it has one.
+    if (current.isEmpty() && !model_.grid().definition().isSheet())
+      if (const std::string& initial = columnOf(model_.grid(), index.column()).pickInitial;
+          !initial.empty())
+        at = combo->findText(qs(initial));
     combo->setCurrentIndex(at < 0 ? 0 : at);
     return;
   }
@@ -238,6 +243,12 @@ void EditGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 void EditGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                     const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    // A list only passed through keeps its blank cell, even when it opened
+    // on the column's initial entry.
+    if (ending_ == Ending::None && index.data(Qt::EditRole).toString().isEmpty() &&
+        !model_.grid().definition().isSheet() &&
+        combo->currentText() == qs(columnOf(model_.grid(), index.column()).pickInitial))
+      return;
     model->setData(index, combo->currentText());
     if (!combo->currentText().isEmpty())
       emit const_cast<EditGridDelegate*>(this)->picked(index.row(), index.column(),
@@ -259,6 +270,7 @@ bool EditGridDelegate::eventFilter(QObject* object, QEvent* event) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
       ending_ = qobject_cast<QComboBox*>(object) ? Ending::Pick : Ending::Enter;
   }
+  if (event->type() == QEvent::MouseButtonDblClick) emit editorDoubleClicked();
   return QStyledItemDelegate::eventFilter(object, event);
 }
 
@@ -338,6 +350,20 @@ class EditGridView : public QTableView {
     int append = byPick ? def.pickAppendColumn : def.enterAppendColumn;
     if (append < 0) append = lastShownColumn();
     const bool lastRow = row + 1 >= model()->rowCount();
+    if (lastRow && column == def.uniqueColumn && !grid_->model()->readOnly()) {
+      // The same key in another row: a row holding only the key is dropped
+      // and the other row becomes current; a fuller row stays.
+      const GridData::Duplicate dup = grid_->grid().duplicateOf(row);
+      if (dup.otherRow >= 0) {
+        if (dup.onlyKey && grid_->deleteRow(row)) {
+          setCurrentIndex(model()->index(dup.otherRow > row ? dup.otherRow - 1 : dup.otherRow,
+                                         column));
+        } else {
+          emit grid_->duplicateKept(row, dup.otherRow);
+        }
+        return;
+      }
+    }
     if (lastRow && column == append) {
       if (grid_->model()->readOnly()) return;
       grid_->addRow();
@@ -435,6 +461,7 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(kRowHeight);
   view_->horizontalHeader()->setFixedHeight(def.headingHeight);
+  if (def.headingHeight == 0) view_->horizontalHeader()->hide();
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter |
                                                  Qt::Alignment(Qt::TextWordWrap));
@@ -504,6 +531,13 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
 
   connect(model_, &GridDataModel::footerChanged, footerModel_, &GridFooterModel::refresh);
   connect(view_, &QTableView::pressed, this, &EditGrid::cellClicked);
+  connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (index.isValid()) emit cellDoubleClicked(index.row(), index.column());
+  });
+  connect(delegate_, &EditGridDelegate::editorDoubleClicked, this, [this] {
+    const QModelIndex at = view_->currentIndex();
+    if (at.isValid()) emit cellDoubleClicked(at.row(), at.column());
+  });
   connect(delegate_, &EditGridDelegate::picked, this,
           [this](int, int, const QString&, const QString& name) { emit statusText(name); });
   // Sent after the editor request has ended, so the view can take the move.

@@ -89,6 +89,8 @@ class EditGridDelegate : public QStyledItemDelegate {
   void picked(int row, int column, const QString& code, const QString& name) const;
   // A pick list needs another cell of its row first: the operator is told and sent there.
   void needsCell(int row, int column, const QString& hint) const;
+  // The open editor was double-clicked.
+  void editorDoubleClicked() const;
 
  private:
   bool eventFilter(QObject* object, QEvent* event) override;
@@ -132,6 +134,11 @@ class EditGrid : public QWidget {
   void statusText(const QString& text);
   // A hint for the operator (a pick list that needs another cell first).
   void hint(const QString& text);
+  // A cell (or its open editor) was double-clicked.
+  void cellDoubleClicked(int row, int column);
+  // Enter in the unique column of the last row found the same text in
+  // another row, and the row holds more than that text, so it stays.
+  void duplicateKept(int row, int otherRow);
 
  private:
   void updateHeight();

@@ -55,6 +55,16 @@ std::optional<std::string> QtOperator::chooseFolder(const std::string& start,
   return folder.toStdString();
 }
 
+std::optional<std::string> QtOperator::chooseFile(bool save, const std::string& filter,
+                                                  const std::string& caption) {
+  QWidget* parent = QApplication::activeWindow();
+  const QString f = QString::fromStdString(filter), c = QString::fromStdString(caption);
+  const QString path = save ? QFileDialog::getSaveFileName(parent, c, QString(), f)
+                            : QFileDialog::getOpenFileName(parent, c, QString(), f);
+  if (path.isEmpty()) return std::nullopt;
+  return path.toStdString();
+}
+
 void QtOperator::waitForCall(const std::string& purpose, CallProgress& progress,
                              const std::function<void()>& transfer) {
   waitForCallInWindow(purpose, progress, transfer);

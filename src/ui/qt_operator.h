@@ -13,6 +13,8 @@ class QtOperator final : public Operator {
   std::optional<std::string> promptServerPassword() override;
   std::optional<std::string> chooseFolder(const std::string& start,
                                           const std::string& caption) override;
+  std::optional<std::string> chooseFile(bool save, const std::string& filter,
+                                        const std::string& caption) override;
   void waitForCall(const std::string& purpose, CallProgress& progress,
                    const std::function<void()>& transfer) override;
 };

@@ -273,7 +273,7 @@ class MainFormTest : public QObject {
   }
 
   // The password dialog opens modally, export, import, synchronisation, the
-  // two return lists and the two statement lists dock; buttons
+  // two return lists, the two statement lists and the personal tax detail list dock; buttons
   // whose forms are not there yet open nothing.
   void otherButtonsOpenTheirFormsOrNothingYet() {
     Folder folder;
@@ -291,8 +291,8 @@ class MainFormTest : public QObject {
     QStringList names;
     for (WorkingForm* f : forms) names << f->objectName();
     names.sort();
-    QCOMPARE(names, (QStringList{"DataInputForm", "DataOutputForm", "SyncDataForm",
-                                 "TaxTableInputForm", "financeInfoInputForm",
+    QCOMPARE(names, (QStringList{"DataInputForm", "DataOutputForm", "PersonalTaxDetailInputForm",
+                                 "SyncDataForm", "TaxTableInputForm", "financeInfoInputForm",
                                  "financeInfoUploadForm", "taxTableDeclareForm"}));
     QCOMPARE(w.reports(), std::vector<std::string>{});
   }

@@ -47,6 +47,13 @@ class RecordingOperator final : public Operator {
     return folder;
   }
 
+  std::optional<std::string> file;  // what the file chooser returns
+  std::vector<bool> fileChoices;    // save (true) or open, per file chooser shown
+  std::optional<std::string> chooseFile(bool save, const std::string&, const std::string&) override {
+    fileChoices.push_back(save);
+    return file;
+  }
+
   std::vector<std::string> calls;  // the purposes of the server calls waited for
   // How a call is waited for; empty: the transfer simply runs.
   std::function<void(const std::string&, CallProgress&, const std::function<void()>&)> waiter;
