@@ -5,9 +5,15 @@
 #include "base/decimal.h"
 #include "base/error.h"
 #include "returns/business_tax.h"
+#include "returns/funds.h"
+#include "returns/house_tax.h"
 #include "returns/prepayment.h"
+#include "returns/resource_tax.h"
 #include "returns/stamp_tax.h"
 #include "returns/surcharge.h"
+#include "returns/town_land.h"
+#include "returns/vehicle_tax.h"
+#include "returns/withholding_summary.h"
 #include "store/doc_index.h"
 
 namespace quill {
@@ -24,9 +30,18 @@ GridPlace ReturnDefinition::place(size_t grid) const {
   return grid < places.size() ? places[grid] : GridPlace{0, static_cast<int>(grid)};
 }
 
+bool ReturnDefinition::declarationEditable(int row, int column) const {
+  for (const DeclarationCell& cell : declarationCells)
+    if (cell.row == row && cell.column == column) return cell.editable;
+  return quill::declarationEditable(row, column);
+}
+
 const ReturnDefinition* returnDefinition(const std::string& typeCode) {
-  for (const ReturnDefinition* def : {&businessTaxDefinition(), &stampTaxDefinition(),
-                                      &surchargeDefinition(), &prepaymentDefinition()})
+  for (const ReturnDefinition* def :
+       {&businessTaxDefinition(), &resourceTaxDefinition(), &stampTaxDefinition(),
+        &surchargeDefinition(), &prepaymentDefinition(), &withholdingSummaryDefinition(),
+        &fundsDefinition(), &houseTaxDefinition(), &vehicleUseDefinition(),
+        &townLandDefinition(), &cityHouseTaxDefinition(), &vehicleLicenceDefinition()})
     if (def->typeCode == typeCode) return def;
   return nullptr;
 }
