@@ -2,6 +2,7 @@
 
 #include <QDateEdit>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,13 @@ void ReturnForm::build() {
   QFont titleFont("宋体");
   titleFont.setPixelSize(24);
   titleFont.setBold(true);
+  // A long caption is set smaller so that, centred, it stays clear of the
+  // save and cancel buttons in the top right corner.
+  const int centre = kLeft + kBlockWidth / 2;
+  const int clearWidth = 2 * (kWidth - 2 * 64 - 8 - centre) - 8;
+  while (titleFont.pixelSize() > 14 &&
+         QFontMetrics(titleFont).horizontalAdvance(p.title->text()) > clearWidth)
+    titleFont.setPixelSize(titleFont.pixelSize() - 1);
   p.title->setFont(titleFont);
   p.title->setAlignment(Qt::AlignCenter);
   p.title->setFixedWidth(kBlockWidth);

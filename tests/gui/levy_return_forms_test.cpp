@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "returns/funds.h"
@@ -67,6 +69,8 @@ QString footer(ReturnForm* form, int grid, int column) {
 void type(ReturnForm* form, int grid, int row, int column, const QString& text) {
   QTableView* view = form->detailGrid(grid)->view();
   view->setCurrentIndex(cell(form, grid, row, column));
+  // A refused save may already have made the cell current; open its editor then.
+  if (!view->indexWidget(cell(form, grid, row, column))) view->edit(cell(form, grid, row, column));
   QWidget* editor = view->indexWidget(cell(form, grid, row, column));
   QVERIFY2(editor, "no editor");
   auto* line = qobject_cast<QLineEdit*>(editor);
@@ -96,9 +100,18 @@ void pick(ReturnForm* form, int grid, int row, int column, const QString& code) 
   QApplication::processEvents();
 }
 
-void shoot(QWidget* w, const char* name) {
+// Two pictures: the grids scrolled to their left end and to their right end.
+void shoot(ReturnForm* form, const char* name) {
   const QByteArray dir = qgetenv("QUILL_SCREENSHOTS");
-  if (!dir.isEmpty()) w->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+  if (dir.isEmpty()) return;
+  for (const char* end : {"left", "right"}) {
+    for (size_t g = 0; g < form->definition().grids.size(); ++g) {
+      QScrollBar* bar = form->detailGrid(static_cast<int>(g))->view()->horizontalScrollBar();
+      bar->setValue(std::string(end) == "left" ? bar->minimum() : bar->maximum());
+    }
+    QApplication::processEvents();
+    form->grab().save(QString::fromLocal8Bit(dir) + "/" + name + "_" + end + ".png");
+  }
 }
 
 // Nothing may be cut off at the bottom of the window, and every shown column
@@ -111,7 +124,7 @@ void fitsTheWindow(ReturnForm* form) {
 // Saves; the message must be the one given.
 void saveSays(Fixture& f, ReturnForm* form, const std::string& text) {
   form->saveButton()->click();
-  QCOMPARE(f.op.last().text, text);
+  QCOMPARE(QString::fromStdString(f.op.last().text), QString::fromStdString(text));
 }
 
 }  // namespace
