@@ -44,6 +44,9 @@ void type(EditGrid* grid, int row, int column, const QString& text) {
     QVERIFY2(i > 0, qPrintable("not offered: " + text));
     combo->setCurrentIndex(i);
     emit combo->activated(i);
+  } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+    date->setDate(QDate::fromString(text, "yyyy-MM-dd"));
+    QTest::keyClick(editor, Qt::Key_Return);
   } else {
     qobject_cast<QLineEdit*>(editor)->setText(text);
     QTest::keyClick(editor, Qt::Key_Return);
@@ -114,8 +117,8 @@ class NewReturnsTest : public QObject {
            using namespace withholding_summary;
            type(f->detailGrid(0), 0, kPersons, "2");
            type(f->detailGrid(0), 0, kItem, "070101");
-           f->detailGrid(0)->grid().setCell(0, kPeriodStart, "2026-11-01");
-           f->detailGrid(0)->grid().setCell(0, kPeriodEnd, "2026-11-30");
+           type(f->detailGrid(0), 0, kPeriodStart, "2026-11-01");
+           type(f->detailGrid(0), 0, kPeriodEnd, "2026-11-30");
            type(f->detailGrid(0), 0, kIncome, "10000");
          },
          "580.00"},
@@ -176,7 +179,7 @@ class NewReturnsTest : public QObject {
         f->save();
       };
       input->newReturn();
-      QCOMPARE(w.op.last().text, std::string("保存成功！"));
+      QCOMPARE(QString::fromStdString(w.op.last().text), QString("保存成功！"));
     }
     QCOMPARE(input->enteredGrid()->gridModel()->rowCount(), count + 2);
 
