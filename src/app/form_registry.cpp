@@ -23,6 +23,7 @@ struct Registration {
 
 constexpr Registration kForms[] = {
     {"SB001", make<TBusinessTaxForm>},
+    {"SB002", make<TResourceTaxForm>},
     {"SB003", make<TCityAndEducationForm>},
     {"SB004", make<Tyinhuatax>},
     {"SB005", make<TEnIncomeTaxForm>},
@@ -30,6 +31,13 @@ constexpr Registration kForms[] = {
     {"CW002", make<TCW002Form>},
     {"CW003", make<TCW003Form>},
     {"GS001", make<TAgentOfPersonalTaxForm>},
+    {"SB007", make<TPersonal>},
+    {"SB008", make<TFundOfOthers>},
+    {"SB009", make<THouseTaxForm>},
+    {"SB010", make<TVihicleUseTaxForm>},
+    {"SB011", make<TTownHouseUseForm>},
+    {"SB013", make<TCityHouseTaxForm>},
+    {"SB027", make<TVerhicleLicenseForm>},
 };
 
 }  // namespace

@@ -46,6 +46,30 @@ std::optional<Date> parseIsoDate(const std::string& t) {
   return d;
 }
 
+std::optional<Date> parseShortDate(const std::string& t) {
+  if (t.size() < 8 || t.size() > 10) return std::nullopt;
+  const char sep = t[4];
+  if (sep != '-' && sep != '/' && sep != '.') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+  int part = 0;
+  for (char ch : t) {
+    if (ch == sep) {
+      if (++part > 2) return std::nullopt;
+    } else if (ch >= '0' && ch <= '9') {
+      parts[part] = parts[part] * 10 + (ch - '0');
+      ++digits[part];
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (part != 2 || digits[0] != 4 || digits[1] < 1 || digits[1] > 2 || digits[2] < 1 ||
+      digits[2] > 2)
+    return std::nullopt;
+  if (!isValidDate(parts[0], parts[1], parts[2])) return std::nullopt;
+  return Date{parts[0], parts[1], parts[2]};
+}
+
 Date firstDayOfMonth(const Date& d) { return {d.year, d.month, 1}; }
 Date lastDayOfMonth(const Date& d) { return {d.year, d.month, daysInMonth(d.year, d.month)}; }
 

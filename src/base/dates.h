@@ -25,6 +25,11 @@ std::string compactText(const Date& d);
 // Parses "yyyy-mm-dd" strictly; nullopt for anything else or an impossible date.
 std::optional<Date> parseIsoDate(const std::string& text);
 
+// Parses a date as short date formats write it, year first: "yyyy-m-d",
+// "yyyy/m/d" or "yyyy.m.d" with one or two digits for month and day (and
+// "yyyy-mm-dd"); nullopt for anything else or an impossible date.
+std::optional<Date> parseShortDate(const std::string& text);
+
 Date firstDayOfMonth(const Date& d);
 Date lastDayOfMonth(const Date& d);
 

@@ -20,6 +20,12 @@ GridPlace ReturnDefinition::place(size_t grid) const {
   return grid < places.size() ? places[grid] : GridPlace{0, static_cast<int>(grid)};
 }
 
+bool ReturnDefinition::declarationEditable(int row, int column) const {
+  for (const DeclarationCell& cell : declarationCells)
+    if (cell.row == row && cell.column == column) return cell.editable;
+  return quill::declarationEditable(row, column);
+}
+
 std::optional<std::string> checkReturn(const ReturnDefinition& def, const ReturnInput& input,
                                        const Date& today) {
   if (auto message = checkPeriod(def.header, input.period, today)) return message;

@@ -20,6 +20,15 @@ struct GridPlace {
   int detail = 0;
 };
 
+// A cell of the declaration block that differs from the common one: its text
+// (a label, or empty) and whether the operator may still type into it.
+struct DeclarationCell {
+  int row = 0;
+  int column = 0;
+  std::string text;
+  bool editable = false;
+};
+
 struct ReturnDefinition {
   std::string typeCode;          // "SB001": names, caption and kind come from the type table
   HeaderKind header = HeaderKind::Monthly;
@@ -40,6 +49,13 @@ struct ReturnDefinition {
   // item chosen on a sheet), and their restore.
   std::function<void(Record& main, const std::vector<const GridData*>& grids)> fillMain;
   std::function<void(const Record& main, std::vector<GridData*>& grids)> restoreMain;
+  // The declaration block's cells that differ from the common block.
+  std::vector<DeclarationCell> declarationCells;
+  // Whether the operator types into a cell of this return's declaration block.
+  bool declarationEditable(int row, int column) const;
+  // A warning the form gives once when it opens (dictionary entries it
+  // cannot work without); nullopt when all is there.
+  std::function<std::optional<std::string>(const Dictionaries&)> openCheck;
 
   const MaterialTypeInfo& type() const;
   std::string caption() const;

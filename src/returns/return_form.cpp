@@ -2,6 +2,7 @@
 
 #include <QDateEdit>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,13 @@ void ReturnForm::build() {
   QFont titleFont("宋体");
   titleFont.setPixelSize(24);
   titleFont.setBold(true);
+  // A long caption is set smaller so that, centred, it stays clear of the
+  // save and cancel buttons in the top right corner.
+  const int centre = kLeft + kBlockWidth / 2;
+  const int clearWidth = 2 * (kWidth - 2 * 64 - 8 - centre) - 8;
+  while (titleFont.pixelSize() > 14 &&
+         QFontMetrics(titleFont).horizontalAdvance(p.title->text()) > clearWidth)
+    titleFont.setPixelSize(titleFont.pixelSize() - 1);
   p.title->setFont(titleFont);
   p.title->setAlignment(Qt::AlignCenter);
   p.title->setFixedWidth(kBlockWidth);
@@ -147,6 +155,10 @@ void ReturnForm::build() {
   parts_->headerValues = defaultHeaderValues(context_.session);
   showHeader();
   showPeriod(defaultPeriod(def_.header, context_.clock.today()));
+  // Said once here rather than at every recalculation that cannot find a rate.
+  if (def_.openCheck)
+    if (auto warning = def_.openCheck(context_.session.dictionaries))
+      context_.op.messageBox(*warning, kCaptionSystem, kIconWarning);
 }
 
 EditGrid* ReturnForm::makeGrid(int index, QWidget* parent) {
@@ -181,8 +193,11 @@ void ReturnForm::addDeclarationBlock(QVBoxLayout* layout) {
   p.declaration = new CellBlock(3, std::vector<int>(widths.begin(), widths.end()), this);
   p.declaration->setObjectName("DeclareInfo");
   p.declaration->block()->setMaxLength(kDeclarationMaxLength);
-  p.declaration->block()->setEditable(declarationEditable);
-  const HeaderCells labels = declarationCells();
+  p.declaration->block()->setEditable(
+      [this](int row, int column) { return def_.declarationEditable(row, column); });
+  HeaderCells labels = declarationCells();
+  for (const DeclarationCell& cell : def_.declarationCells)
+    labels.at(static_cast<size_t>(cell.row)).at(static_cast<size_t>(cell.column)) = cell.text;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 6; ++c) p.declaration->block()->setText(r, c, labels[r][c]);
   layout->addWidget(p.declaration);
@@ -234,7 +249,7 @@ void ReturnForm::initContent(const MaterialContent& content) {
   showHeader();
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 6; ++c)
-      if (declarationEditable(r, c)) parts_->declaration->block()->setText(r, c, decl[r][c]);
+      if (def_.declarationEditable(r, c)) parts_->declaration->block()->setText(r, c, decl[r][c]);
   for (EditGrid* g : parts_->grids) g->reload();
 }
 

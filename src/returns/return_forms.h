@@ -33,4 +33,60 @@ class TEnIncomeTaxForm : public ReturnForm {
   explicit TEnIncomeTaxForm(const FormContext& context, QWidget* parent = nullptr);
 };
 
+// The resource tax return: taxation objects and the tax withheld on others' behalf.
+class TResourceTaxForm : public ReturnForm {
+  Q_OBJECT
+ public:
+  explicit TResourceTaxForm(const FormContext& context, QWidget* parent = nullptr);
+};
+
+// The house tax return: buildings taxed on their value and on their rent.
+class THouseTaxForm : public ReturnForm {
+  Q_OBJECT
+ public:
+  explicit THouseTaxForm(const FormContext& context, QWidget* parent = nullptr);
+};
+
+// The city real-estate tax return, in the house tax return's design.
+class TCityHouseTaxForm : public ReturnForm {
+  Q_OBJECT
+ public:
+  explicit TCityHouseTaxForm(const FormContext& context, QWidget* parent = nullptr);
+};
+
+// The town land use tax return.
+class TTownHouseUseForm : public ReturnForm {
+  Q_OBJECT
+ public:
+  explicit TTownHouseUseForm(const FormContext& context, QWidget* parent = nullptr);
+};
+
+// The vehicle and vessel licence tax return; its cancel button is Button3.
+class TVerhicleLicenseForm : public ReturnForm {
+  Q_OBJECT
+ public:
+  explicit TVerhicleLicenseForm(const FormContext& context, QWidget* parent = nullptr);
+};
+
+// The vehicle and vessel use tax return: opened from the lists only, everything typed.
+class TVihicleUseTaxForm : public ReturnForm {
+  Q_OBJECT
+ public:
+  explicit TVihicleUseTaxForm(const FormContext& context, QWidget* parent = nullptr);
+};
+
+// The water conservancy fund, hardship relief fund and cultural undertakings fee return.
+class TFundOfOthers : public ReturnForm {
+  Q_OBJECT
+ public:
+  explicit TFundOfOthers(const FormContext& context, QWidget* parent = nullptr);
+};
+
+// The withholding agent's summary report of personal income tax.
+class TPersonal : public ReturnForm {
+  Q_OBJECT
+ public:
+  explicit TPersonal(const FormContext& context, QWidget* parent = nullptr);
+};
+
 }  // namespace quill

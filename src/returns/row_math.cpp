@@ -23,6 +23,15 @@ std::string rateFor(const RecalcContext& context, const std::string& item,
   }
 }
 
+std::string quickDeductionFor(const RecalcContext& context, const std::string& item,
+                              const std::string& amount, const std::string& divisor) {
+  try {
+    return getQuickDeduction(context.dictionaries, item, amount, divisor).value_or("");
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 void setRate(RowRef& row, int column, std::string rate, std::initializer_list<int> computedFromIt) {
   if (rate.empty())
     for (int c : computedFromIt) row.set(c, "");

@@ -20,6 +20,11 @@ void zeroIfBlank(RowRef& row, std::initializer_list<int> columns);
 // divisor, a non-number in a dictionary): a recalculation never fails on it.
 std::string rateFor(const RecalcContext& context, const std::string& item,
                     const std::string& amount, const std::string& divisor = "0");
+// The quick deduction of an article item for an amount and a divisor, as
+// getQuickDeduction gives it; empty when no band matches or the lookup fails,
+// like rateFor.
+std::string quickDeductionFor(const RecalcContext& context, const std::string& item,
+                              const std::string& amount, const std::string& divisor = "0");
 // Writes a looked-up rate. An empty rate also clears the cells computed from
 // it, so that no tax of an earlier rate is left behind and the rules stop
 // the save.

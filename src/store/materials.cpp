@@ -145,9 +145,10 @@ const Registry& registry() {
     returnType("SB007",
                r.record("RSB007Main", kHead + kDeclare + numbered("Taxpayer", 2) + kSignFromAuthorize),
                {d1(r.record("RSB007Detail_1", items(13)))});
-    // The exemption item of an SB008 line goes to the summary only.
+    // The relief basis of an SB008 line is kept in the summary only, and read
+    // back from there.
     returnType("SB008", r.record("RSB008Main", kHead + kDeclare + kSign),
-               {d1(r.record("RSB008Detail_1", items(9), {{"DerateTaxItemCode", ""}}))});
+               {d1(r.record("RSB008Detail_1", items(9), {{"DerateTaxItemCode", "Abstract/DerateTaxItemCode"}}))});
     // The codes of a house tax line go to the summary only; older files may hold them.
     const RecordLayout* houseMain = r.record("RSB009Main", kHead + kHouseDeclare + kSign);
     const RecordLayout* houseValue =
@@ -548,6 +549,59 @@ void readBlock(xml::Reader& r, const BlockLayout& layout, TableContent& out) {
   }
 }
 
+// The tax lines of a file's summary (Abstract/DetailTable/Detail), each as
+// its elements' texts. Leaves the reader on the Abstract's end.
+using AbstractLine = std::map<std::string, std::string, std::less<>>;
+std::vector<AbstractLine> readAbstractLines(xml::Reader& r) {
+  std::vector<AbstractLine> lines;
+  if (r.isEmptyElement()) return lines;
+  const int depth = r.depth();
+  bool inLines = false;
+  while (r.read()) {
+    if (r.isEndElement() && r.depth() == depth) break;
+    if (!r.isStartElement()) continue;
+    if (r.depth() == depth + 1) {
+      inLines = r.name() == "DetailTable";
+    } else if (!inLines) {
+      continue;
+    } else if (r.depth() == depth + 2) {
+      lines.emplace_back();
+    } else if (r.depth() == depth + 3 && !lines.empty()) {
+      const std::string name(r.name());
+      lines.back()[name] = r.elementText();
+    }
+  }
+  return lines;
+}
+
+// Extras read back from the summary ("Abstract/<element>"): the summary holds
+// one line per row, in the order the writer made them, so a row finds its
+// line by position. A field the content already gave is kept.
+void fillFromAbstract(const MaterialLayout& layout, const std::vector<AbstractLine>& lines,
+                      MaterialContent& content) {
+  static constexpr std::string_view kPrefix = "Abstract/";
+  if (lines.empty() || layout.abstract != AbstractKind::TaxLines || content.tables.empty()) return;
+  const auto& summaries = registry().summaries;
+  const auto found = summaries.find(layout.code);
+  if (found == summaries.end() || found->second.fromLines) return;
+  size_t at = 0;
+  for (const LineRule& rule : found->second.lines) {
+    if (rule.detailTable >= content.tables.front().details.size()) return;
+    for (Record& row : content.tables.front().details[rule.detailTable]) {
+      if (at >= lines.size()) return;
+      const AbstractLine& line = lines[at++];
+      const RecordLayout& l = row.layout();
+      for (size_t i = 0; i < l.extras.size(); ++i) {
+        const std::string_view from = l.extras[i].readFrom;
+        if (from.substr(0, kPrefix.size()) != kPrefix) continue;
+        const auto value = line.find(from.substr(kPrefix.size()));
+        std::string& field = row.at(l.fields.size() + i);
+        if (value != line.end() && field.empty()) field = value->second;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<MaterialContent> readMaterial(const std::string& fileName, const std::string& userId,
@@ -567,8 +621,13 @@ std::optional<MaterialContent> readMaterial(const std::string& fileName, const s
     throw Error("文件“" + path + "”不是" + layout->code + "材料文件。");
   const bool blocksByAttribute = !layout->blocks.front().attribute.empty();
   if (r.isEmptyElement()) return content;
+  std::vector<AbstractLine> abstractLines;
   while (r.read()) {
     if (!r.isStartElement() || r.depth() != 1) continue;
+    if (r.name() == "Abstract") {
+      abstractLines = readAbstractLines(r);
+      continue;
+    }
     if (r.name() != "UploadDataContent") {
       r.skipElement();
       continue;
@@ -595,6 +654,7 @@ std::optional<MaterialContent> readMaterial(const std::string& fileName, const s
       readBlock(r, layout->blocks[block], content.tables[block]);
     }
   }
+  fillFromAbstract(*layout, abstractLines, content);
   return content;
 }
 

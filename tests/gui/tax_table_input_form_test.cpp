@@ -170,7 +170,7 @@ class TaxTableInputFormTest : public QObject {
 
   void kindWithoutFormSaysSo() {
     Fixture f;
-    f.chooserIndex = 1;  // the resource tax return
+    f.chooserIndex = 10;  // the enterprise income tax annual return
     QPointer<TTaxTableInputForm> form = f.open();
     form->findChild<QPushButton*>("newButton")->click();
     QVERIFY(f.opened.isEmpty());

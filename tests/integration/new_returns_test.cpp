@@ -1,5 +1,6 @@
-// A month of the stamp tax, surcharge and prepayment returns through the real
-// windows against the running stand-in service: each entered through the
+// The stamp tax, surcharge, prepayment, resource, withholding summary, funds,
+// house, land use and vehicle returns through the real windows against the
+// running stand-in service: each entered through the
 // chooser, saved, reopened from the input list, uploaded from the online
 // declaration list, and viewed read-only from the declared grid.
 #include <QApplication>
@@ -9,13 +10,19 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "returns/funds.h"
+#include "returns/house_tax.h"
 #include "returns/prepayment.h"
+#include "returns/resource_tax.h"
 #include "returns/return_forms.h"
 #include "returns/stamp_tax.h"
 #include "returns/surcharge.h"
 #include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"
 #include "returns/tax_table_type_form.h"
+#include "returns/town_land.h"
+#include "returns/vehicle_tax.h"
+#include "returns/withholding_summary.h"
 #include "service_config.h"
 #include "support/pick_list.h"
 #include "support/sample_taxpayer.h"
@@ -31,12 +38,16 @@ namespace {
 void type(EditGrid* grid, int row, int column, const QString& text) {
   const QModelIndex at = grid->model()->index(row, column);
   grid->view()->setCurrentIndex(at);
+  if (!grid->view()->indexWidget(at)) grid->view()->edit(at);
   QWidget* editor = grid->view()->indexWidget(at);
   QVERIFY(editor);
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const int i = combo->findText(text);
     QVERIFY2(i > 0, qPrintable("not offered: " + text));
     testing::chooseByKeys(combo, i);
+  } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+    date->setDate(QDate::fromString(text, "yyyy-MM-dd"));
+    QTest::keyClick(editor, Qt::Key_Return);
   } else {
     qobject_cast<QLineEdit*>(editor)->setText(text);
     QTest::keyClick(editor, Qt::Key_Return);
@@ -96,7 +107,53 @@ class NewReturnsTest : public QObject {
                type(f->detailGrid(0), row(line), c, text);
          },
          "150.00"},
+        {1, "SB002",
+         [](ReturnForm* f) {
+           type(f->detailGrid(0), 0, resource_tax::kCode, "080301");
+           type(f->detailGrid(0), 0, resource_tax::kQuantity, "1000");
+         },
+         "3000.00"},
+        {5, "SB007",
+         [](ReturnForm* f) {
+           using namespace withholding_summary;
+           type(f->detailGrid(0), 0, kPersons, "2");
+           type(f->detailGrid(0), 0, kItem, "070101");
+           type(f->detailGrid(0), 0, kPeriodStart, "2026-11-01");
+           type(f->detailGrid(0), 0, kPeriodEnd, "2026-11-30");
+           type(f->detailGrid(0), 0, kIncome, "10000");
+         },
+         "580.00"},
+        {6, "SB008",
+         [](ReturnForm* f) {
+           type(f->detailGrid(0), 0, funds::kKind, "96");
+           type(f->detailGrid(0), 0, funds::kItem, "960101");
+           type(f->detailGrid(0), 0, funds::kIncome, "100000");
+         },
+         "100.00"},
+        {7, "SB009",
+         [](ReturnForm* f) {
+           type(f->detailGrid(0), 0, house_tax::kBuilding, "Office");
+           type(f->detailGrid(0), 0, house_tax::kInitialValue, "1200000");
+           type(f->detailGrid(0), 0, house_tax::kResidualValue, "1000000");
+           type(f->detailGrid(0), 0, house_tax::kPeriodTax, "6000");
+         },
+         "6000.00"},
+        {8, "SB011",
+         [](ReturnForm* f) {
+           type(f->detailGrid(0), 0, town_land::kCode, "130401");
+           type(f->detailGrid(0), 0, town_land::kArea, "2500");
+           type(f->detailGrid(0), 0, town_land::kPeriodTax, "15000");
+         },
+         "15000.00"},
+        {11, "SB027",
+         [](ReturnForm* f) {
+           type(f->detailGrid(0), 0, vehicle_tax::kCode, "280101");
+           type(f->detailGrid(0), 0, vehicle_tax::kStandard, "3");
+           type(f->detailGrid(0), 0, vehicle_tax::kPeriodTax, "360");
+         },
+         "360.00"},
     };
+    const int count = static_cast<int>(std::size(kinds));
 
     // Entered through the chooser of the input list.
     auto* input = new TTaxTableInputForm(w.context);
@@ -123,12 +180,12 @@ class NewReturnsTest : public QObject {
         f->save();
       };
       input->newReturn();
-      QCOMPARE(w.op.last().text, std::string("保存成功！"));
+      QCOMPARE(QString::fromStdString(w.op.last().text), QString("保存成功！"));
     }
-    QCOMPARE(input->enteredGrid()->gridModel()->rowCount(), 3 + 2);
+    QCOMPARE(input->enteredGrid()->gridModel()->rowCount(), count + 2);
 
     // Reopened from the entered grid with every value.
-    for (int r = 1; r <= 3; ++r) {
+    for (int r = 1; r <= count; ++r) {
       QString typeCode;
       onReturn = [&](ReturnForm* f) {
         typeCode = QString::fromStdString(f->definition().typeCode);
@@ -151,8 +208,8 @@ class NewReturnsTest : public QObject {
     auto* declare = new TtaxTableDeclareForm(w.context, w.session);
     declare->show();
     GridModel* rows = declare->grid()->gridModel();
-    QCOMPARE(rows->rowCount(), 3 + 2);
-    for (int r = 1; r <= 3; ++r) rows->setChecked(r, true);
+    QCOMPARE(rows->rowCount(), count + 2);
+    for (int r = 1; r <= count; ++r) rows->setChecked(r, true);
     declare->upload();
     QCOMPARE(w.op.last().caption, std::string("成功提示"));
     for (const Kind& k : kinds) {
@@ -165,8 +222,8 @@ class NewReturnsTest : public QObject {
 
     // Viewed read-only from the declared grid.
     input->rebuild();
-    QCOMPARE(input->declaredGrid()->gridModel()->rowCount(), 3 + 2);
-    for (int r = 1; r <= 3; ++r) {
+    QCOMPARE(input->declaredGrid()->gridModel()->rowCount(), count + 2);
+    for (int r = 1; r <= count; ++r) {
       bool viewed = false;
       onReturn = [&](ReturnForm* f) {
         viewed = true;
