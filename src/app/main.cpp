@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
       std::fputs(qPrintable(parser.helpText()), stdout);
       return 0;
     }
+    if (parser.isSet(QStringLiteral("help-all"))) parser.process(probe);  // prints and exits
     if (parser.isSet(QStringLiteral("version"))) {
       std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
                   qPrintable(QCoreApplication::applicationVersion()));

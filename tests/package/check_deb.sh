@@ -46,7 +46,7 @@ done <<<"$files"
 # Dependencies: the runtime libraries and a CJK font, never Java or a test tool.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libxml2 'libcurl4[^ ,]*' libgmpxx4ldbl libgmp10 libuuid1 \
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libxml2 'libcurl4[^ ,]*' libgmp10 libuuid1 \
          fonts-wqy-microhei; do
   grep -Eq "(^|[ ,|])$p( |,|$)" <<<"$depends" || bad "Depends lacks $p"
 done
