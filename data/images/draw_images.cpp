@@ -2,6 +2,8 @@
 // section buttons and function buttons) and saves them as JPEG files.
 //
 //   draw_images <output-folder>
+//   draw_images --icons <icon-folder> <size>...   the application icon as
+//                                                  <icon-folder>/<size>/quillmere.png
 //
 // All pictures share one palette and one set of shapes, so the windows look like
 // one product. Nothing is read from disk except the CJK font.
@@ -870,11 +872,47 @@ QString pickFont()
 
 }  // namespace
 
+// The application icon for the desktop menu: the brand mark on a transparent
+// ground, with a small margin as icon themes expect.
+static int drawIcons(const QString &folder, const QStringList &sizes)
+{
+    for (const QString &text : sizes) {
+        bool ok = false;
+        const int size = text.toInt(&ok);
+        if (!ok || size < 16 || size > 1024) {
+            std::fprintf(stderr, "draw_images: bad icon size %s\n", qPrintable(text));
+            return 2;
+        }
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            const qreal margin = size / 16.0;
+            drawBrandMark(p, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
+        }
+        const QString dir = QDir(folder).filePath(text);
+        const QString path = QDir(dir).filePath(QStringLiteral("quillmere.png"));
+        if (!QDir().mkpath(dir) || !image.save(path, "PNG")) {
+            std::fprintf(stderr, "draw_images: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc >= 4 && QByteArray(argv[1]) == "--icons") {
+        QStringList sizes;
+        for (int i = 3; i < argc; ++i)
+            sizes << QString::fromLocal8Bit(argv[i]);
+        return drawIcons(QString::fromLocal8Bit(argv[2]), sizes);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: draw_images <output-folder>\n");
+        std::fprintf(stderr, "usage: draw_images <output-folder>\n"
+                             "       draw_images --icons <icon-folder> <size>...\n");
         return 2;
     }
     g_family = pickFont();

@@ -1,9 +1,19 @@
 #include "ui/picture.h"
 
+#include <QDir>
 #include <QMouseEvent>
 #include <QPixmap>
 
 namespace quill {
+
+namespace {
+QString& pictureFolder() {
+  static QString folder;
+  return folder;
+}
+}  // namespace
+
+void Picture::setFolder(const QString& folder) { pictureFolder() = folder; }
 
 Picture::Picture(QWidget* parent, bool button) : QLabel(parent) {
   setAlignment(Qt::AlignCenter);
@@ -11,7 +21,8 @@ Picture::Picture(QWidget* parent, bool button) : QLabel(parent) {
 }
 
 bool Picture::load(const QString& path) {
-  QPixmap pixmap(path);
+  const QString& folder = pictureFolder();
+  QPixmap pixmap(folder.isEmpty() || QDir::isAbsolutePath(path) ? path : QDir(folder).filePath(path));
   setPixmap(pixmap);
   return !pixmap.isNull();
 }

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and starts the installed client the
+# way a user would: --version and --help without a display, the first start
+# that makes the user's program folder, a second start that keeps it, and a
+# start with --folder.
+#
+#   check_start.sh <build-folder> <template-folder (data/)>
+set -euo pipefail
+build=$1
+template=$2
+tmp=$(mktemp -d)
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"; }
+trap cleanup EXIT
+fail=0
+bad() { echo "FAIL: $*" >&2; fail=1; }
+
+cmake --install "$build" --prefix "$tmp/usr" >/dev/null
+exe=$tmp/usr/bin/quillmere
+
+# No display at all: help and version still answer.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" --version)
+[ "$out" = "Quillmere 1.0" ] || bad "--version printed '$out'"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" --help)
+for word in "--folder <dir>" "--version" "--help" ".local/share/quillmere"; do
+  grep -qF -- "$word" <<<"$out" || bad "--help lacks $word"
+done
+
+# Starts the client offscreen in the background until a file appears, then ends it.
+start_until() {
+  local file=$1; shift
+  (cd "$tmp" && exec env QT_QPA_PLATFORM=offscreen HOME="$tmp/home" "$@" >"$tmp/out.log" 2>&1) &
+  pid=$!
+  for _ in $(seq 200); do
+    [ -e "$file" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 0.5  # the login window is up: the client did not stop at the folder
+  kill -0 "$pid" 2>/dev/null || { bad "client ended early: $(cat "$tmp/out.log")"; pid=; return; }
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  pid=
+}
+
+# First start: the user's data folder is made from the installed template.
+data=$tmp/data/quillmere
+start_until "$data/xml/INFO_LOGIN.xml" env XDG_DATA_HOME="$tmp/data" "$exe"
+for f in config.xml xml/INFO_LOGIN.xml; do
+  cmp -s "$template/$f" "$data/$f" || bad "first start: $f not made from the template"
+done
+[ -d "$data/xml/ZD_Pub" ] || bad "first start: xml/ZD_Pub missing"
+
+# Second start (as after an upgrade): what the user has stays as it is.
+echo '<config>mine</config>' >"$data/config.xml"
+echo '<Users>mine</Users>' >"$data/xml/INFO_LOGIN.xml"
+mkdir -p "$data/xml/taxpayer1" && echo '<index/>' >"$data/xml/taxpayer1/INFO.xml"
+rmdir "$data/xml/ZD_Pub"  # made again at start: shows the folder was prepared
+start_until "$data/xml/ZD_Pub" env XDG_DATA_HOME="$tmp/data" "$exe"
+[ "$(cat "$data/config.xml")" = '<config>mine</config>' ] || bad "second start replaced config.xml"
+[ "$(cat "$data/xml/INFO_LOGIN.xml")" = '<Users>mine</Users>' ] || bad "second start replaced the accounts"
+[ -f "$data/xml/taxpayer1/INFO.xml" ] || bad "second start lost a user folder"
+
+# Without XDG_DATA_HOME the folder is ~/.local/share/quillmere; --folder names
+# another one, relative to where the client was started.
+start_until "$tmp/home/.local/share/quillmere/config.xml" env -u XDG_DATA_HOME "$exe"
+[ -f "$tmp/home/.local/share/quillmere/xml/INFO_LOGIN.xml" ] || bad "no folder under ~/.local/share"
+start_until "$tmp/clients/b/xml/INFO_LOGIN.xml" env XDG_DATA_HOME="$tmp/data" "$exe" --folder clients/b
+[ -f "$tmp/clients/b/config.xml" ] || bad "--folder: folder not made"
+
+[ $fail -eq 0 ] && echo "installed client checked"
+exit $fail
