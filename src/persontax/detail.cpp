@@ -5,6 +5,7 @@
 #include "base/decimal.h"
 #include "base/error.h"
 #include "returns/row_math.h"
+#include "returns/rules.h"
 
 namespace quill::persontax {
 

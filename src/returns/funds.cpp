@@ -1,6 +1,7 @@
 #include "returns/funds.h"
 
 #include "returns/row_math.h"
+#include "returns/rules.h"
 
 namespace quill {
 

@@ -1,6 +1,7 @@
 #include "returns/town_land.h"
 
 #include "returns/row_math.h"
+#include "returns/rules.h"
 
 namespace quill {
 

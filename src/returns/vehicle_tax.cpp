@@ -1,6 +1,7 @@
 #include "returns/vehicle_tax.h"
 
 #include "returns/row_math.h"
+#include "returns/rules.h"
 
 namespace quill {
 
