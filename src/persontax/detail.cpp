@@ -354,6 +354,17 @@ std::string saveDetail(const MaterialContent& content, const RSimpleInfo& entry,
   return *fileName;
 }
 
+void deleteDetail(const std::string& materialId, const std::string& fileName,
+                  const std::string& userId) {
+  RSimpleInfo e;
+  e.MaterialId = materialId;
+  e.FileName = fileName;
+  e.DataClassCode = kClassPersonalTax;
+  e.MaterialTypeCode = kTypeCode;
+  e.UserId = userId;
+  deleteMaterial(e);
+}
+
 std::optional<RSimpleInfo> currentDetail(const Date& today, const std::string& userId) {
   InfoList list = personalTaxDetailListGet(today, userId);
   if (list.empty()) return std::nullopt;

@@ -107,6 +107,10 @@ RSimpleInfo indexEntry(const std::string& materialId, const DetailHeader& header
 // quill::Error when it cannot be written.
 std::string saveDetail(const MaterialContent& content, const RSimpleInfo& entry,
                        const Session& session);
+// Deletes a stored detail return (its file and its index entry). Throws
+// quill::Error when it cannot.
+void deleteDetail(const std::string& materialId, const std::string& fileName,
+                  const std::string& userId);
 
 // ---- The list of this month's return.
 

@@ -387,13 +387,7 @@ void TAgentOfPersonalTaxForm::deleteReturn() {
   Operator& op = context().op;
   if (!op.ask("确定删除此申报表？", kCaptionSystem)) return;
   try {
-    RSimpleInfo e;
-    e.MaterialId = materialId();
-    e.FileName = fileName();
-    e.DataClassCode = kClassPersonalTax;
-    e.MaterialTypeCode = kTypeCode;
-    e.UserId = context().session.UserID;
-    deleteMaterial(e);
+    deleteDetail(materialId(), fileName(), context().session.UserID);
   } catch (const std::exception&) {
     op.messageBox("未知原因出错！", kCaptionError, kIconWarning);
     return;
