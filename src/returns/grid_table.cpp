@@ -362,6 +362,23 @@ void restoreGrid(GridData& grid, const Rows& records) {
 
 namespace picks {
 
+std::vector<PickEntry> articleItemsOf(const Dictionaries& d, const std::string& section,
+                                      const std::string& taxItem) {
+  std::vector<PickEntry> out;
+  if (section.empty()) return out;
+  for (const RArticleItem* a : listArticleItems(d, section, taxItem))
+    out.push_back({a->ArticleItemCode, a->ArticleItemName});
+  return out;
+}
+
+std::vector<PickEntry> reliefItemsOf(const Dictionaries& d, const std::string& section) {
+  std::vector<PickEntry> out;
+  if (section.empty()) return out;
+  for (const RDerateTaxItem* t : listDerateTaxItems(d, section))
+    out.push_back({t->DerateTaxItemCode, t->DerateTaxItemName});
+  return out;
+}
+
 std::vector<PickEntry> taxItems(const PickRequest& q) {
   std::vector<PickEntry> out;
   for (const RTaxItem* t : listTaxItems(q.dictionaries, q.materialType))
@@ -370,26 +387,16 @@ std::vector<PickEntry> taxItems(const PickRequest& q) {
 }
 
 std::vector<PickEntry> scopes(const PickRequest& q) {
-  std::vector<PickEntry> out;
   const std::string& item = q.row.text(q.column.pickKey);
-  if (item.empty()) return out;
-  for (const RArticleItem* a : listArticleItems(q.dictionaries, q.materialType, item))
-    out.push_back({a->ArticleItemCode, a->ArticleItemName});
-  return out;
+  return item.empty() ? std::vector<PickEntry>{} : articleItemsOf(q.dictionaries, q.materialType, item);
 }
 
 std::vector<PickEntry> reliefItems(const PickRequest& q) {
-  std::vector<PickEntry> out;
-  for (const RDerateTaxItem* t : listDerateTaxItems(q.dictionaries, q.materialType))
-    out.push_back({t->DerateTaxItemCode, t->DerateTaxItemName});
-  return out;
+  return reliefItemsOf(q.dictionaries, q.materialType);
 }
 
 std::vector<PickEntry> articleItems(const PickRequest& q) {
-  std::vector<PickEntry> out;
-  for (const RArticleItem* a : listArticleItems(q.dictionaries, q.materialType, ""))
-    out.push_back({a->ArticleItemCode, a->ArticleItemName});
-  return out;
+  return articleItemsOf(q.dictionaries, q.materialType, "");
 }
 
 }  // namespace picks

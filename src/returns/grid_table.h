@@ -269,6 +269,11 @@ void restoreGrid(GridData& grid, const Rows& records);
 
 // ---- Pick sources shared by the returns: the form's material type's lists.
 namespace picks {
+// The article items (of one tax item, or all when it is empty) and the relief
+// items of a material type or section; empty for an empty section.
+std::vector<PickEntry> articleItemsOf(const Dictionaries& d, const std::string& section,
+                                      const std::string& taxItem = "");
+std::vector<PickEntry> reliefItemsOf(const Dictionaries& d, const std::string& section);
 std::vector<PickEntry> taxItems(const PickRequest& request);     // listTaxItems
 std::vector<PickEntry> scopes(const PickRequest& request);       // listArticleItems of the row's pickKey
 std::vector<PickEntry> reliefItems(const PickRequest& request);  // listDerateTaxItems

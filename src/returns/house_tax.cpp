@@ -25,10 +25,7 @@ std::string rateOfSection(const RecalcContext& ctx, const std::string& section,
 
 // Relief items of the value ("1") and rent ("2") sections of the form's type.
 std::vector<PickEntry> reliefsOf(const PickRequest& q, const char* part) {
-  std::vector<PickEntry> out;
-  for (const RDerateTaxItem* t : listDerateTaxItems(q.dictionaries, q.materialType + part))
-    out.push_back({t->DerateTaxItemCode, t->DerateTaxItemName});
-  return out;
+  return picks::reliefItemsOf(q.dictionaries, q.materialType + part);
 }
 std::vector<PickEntry> valueReliefs(const PickRequest& q) { return reliefsOf(q, "1"); }
 std::vector<PickEntry> rentReliefs(const PickRequest& q) { return reliefsOf(q, "2"); }

@@ -21,21 +21,11 @@ std::string sectionOf(const RowRef& row) {
 }
 
 std::vector<PickEntry> bases(const PickRequest& q) {
-  std::vector<PickEntry> out;
-  const std::string section = sectionOf(q.row);
-  if (section.empty()) return out;
-  for (const RArticleItem* a : listArticleItems(q.dictionaries, section, ""))
-    out.push_back({a->ArticleItemCode, a->ArticleItemName});
-  return out;
+  return picks::articleItemsOf(q.dictionaries, sectionOf(q.row));
 }
 
 std::vector<PickEntry> reliefs(const PickRequest& q) {
-  std::vector<PickEntry> out;
-  const std::string section = sectionOf(q.row);
-  if (section.empty()) return out;
-  for (const RDerateTaxItem* t : listDerateTaxItems(q.dictionaries, section))
-    out.push_back({t->DerateTaxItemCode, t->DerateTaxItemName});
-  return out;
+  return picks::reliefItemsOf(q.dictionaries, sectionOf(q.row));
 }
 
 void recalcSurcharge(RowRef& r, const RecalcContext& ctx) {
