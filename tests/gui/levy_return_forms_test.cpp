@@ -19,13 +19,14 @@
 #include "returns/town_land.h"
 #include "returns/vehicle_tax.h"
 #include "returns/withholding_summary.h"
-#include "support/pick_list.h"
+#include "support/return_form_driver.h"
 #include "support/recording_operator.h"
 #include "support/sample_taxpayer.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 
 using namespace quill;
+using namespace quill::testing::driver;
 
 namespace {
 
@@ -55,51 +56,6 @@ struct Fixture : testing::SampleWindowWorld {
     return saved.size() == 1 ? saved[0].TaxFinal : "?";
   }
 };
-
-QModelIndex cell(ReturnForm* form, int grid, int row, int column) {
-  return form->detailGrid(grid)->model()->index(row, column);
-}
-QString shown(ReturnForm* form, int grid, int row, int column) {
-  return cell(form, grid, row, column).data().toString();
-}
-QString footer(ReturnForm* form, int grid, int column) {
-  return form->detailGrid(grid)->footerModel()->index(0, column).data().toString();
-}
-
-// Opens the cell's editor; types into it and ends with Enter.
-void type(ReturnForm* form, int grid, int row, int column, const QString& text) {
-  QTableView* view = form->detailGrid(grid)->view();
-  view->setCurrentIndex(cell(form, grid, row, column));
-  // A refused save may already have made the cell current; open its editor then.
-  if (!view->indexWidget(cell(form, grid, row, column))) view->edit(cell(form, grid, row, column));
-  QWidget* editor = view->indexWidget(cell(form, grid, row, column));
-  QVERIFY2(editor, "no editor");
-  auto* line = qobject_cast<QLineEdit*>(editor);
-  if (auto* date = qobject_cast<QDateEdit*>(editor)) {
-    date->setDate(QDate::fromString(text, "yyyy-MM-dd"));
-  } else {
-    if (line) line->clear();
-    if (line && text.toLatin1() != text.toUtf8())
-      line->insert(text);
-    else
-      QTest::keyClicks(editor, text);
-  }
-  QTest::keyClick(editor, Qt::Key_Return);
-  QApplication::processEvents();
-}
-
-// Opens the cell's pick list and chooses an entry as a click would.
-void pick(ReturnForm* form, int grid, int row, int column, const QString& code) {
-  QTableView* view = form->detailGrid(grid)->view();
-  view->setCurrentIndex(cell(form, grid, row, column));
-  // The cell may be current already, its list closed by the focus of an earlier popup.
-  if (!view->indexWidget(cell(form, grid, row, column))) view->edit(cell(form, grid, row, column));
-  auto* combo = qobject_cast<QComboBox*>(view->indexWidget(cell(form, grid, row, column)));
-  QVERIFY2(combo, "no pick list");
-  const int at = combo->findText(code);
-  QVERIFY2(at > 0, qPrintable("not offered: " + code));
-  testing::chooseFromPopup(combo, at);
-}
 
 // Two pictures: the grids scrolled to their left end and to their right end.
 void shoot(ReturnForm* form, const char* name) {

@@ -14,7 +14,7 @@
 #include "returns/prepayment.h"
 #include "returns/stamp_tax.h"
 #include "returns/surcharge.h"
-#include "support/pick_list.h"
+#include "support/return_form_driver.h"
 #include "support/recording_operator.h"
 #include "support/sample_taxpayer.h"
 #include "ui/cell_block.h"
@@ -47,43 +47,15 @@ struct Fixture : testing::SampleWindowWorld {
   }
 };
 
-QModelIndex cell(ReturnForm* form, int row, int column) {
-  return form->detailGrid(0)->model()->index(row, column);
-}
-QString shown(ReturnForm* form, int row, int column) { return cell(form, row, column).data().toString(); }
-QString footer(ReturnForm* form, int column) {
-  return form->detailGrid(0)->footerModel()->index(0, column).data().toString();
-}
-
-// Opens the cell's editor; types into it and ends with Enter.
+// The first grid of a form, through the shared window driver.
+QModelIndex cell(ReturnForm* form, int row, int column) { return testing::driver::cell(form, 0, row, column); }
+QString shown(ReturnForm* form, int row, int column) { return testing::driver::shown(form, 0, row, column); }
+QString footer(ReturnForm* form, int column) { return testing::driver::footer(form, 0, column); }
 void type(ReturnForm* form, int row, int column, const QString& text) {
-  QTableView* view = form->detailGrid(0)->view();
-  view->setCurrentIndex(cell(form, row, column));
-  if (!view->indexWidget(cell(form, row, column))) view->edit(cell(form, row, column));
-  QWidget* editor = view->indexWidget(cell(form, row, column));
-  QVERIFY2(editor, "no editor");
-  auto* line = qobject_cast<QLineEdit*>(editor);
-  if (line) line->clear();
-  // Key clicks carry ASCII only; other text arrives as an input method would put it.
-  if (line && text.toLatin1() != text.toUtf8())
-    line->insert(text);
-  else
-    QTest::keyClicks(editor, text);
-  QTest::keyClick(editor, Qt::Key_Return);
-  QApplication::processEvents();
+  testing::driver::type(form, 0, row, column, text);
 }
-
-// Opens the cell's pick list and chooses an entry as a click would.
 void pick(ReturnForm* form, int row, int column, const QString& code) {
-  QTableView* view = form->detailGrid(0)->view();
-  view->setCurrentIndex(cell(form, row, column));
-  // The cell may be current already, its list closed by the focus of an earlier popup.
-  if (!view->indexWidget(cell(form, row, column))) view->edit(cell(form, row, column));
-  auto* combo = qobject_cast<QComboBox*>(view->indexWidget(cell(form, row, column)));
-  QVERIFY2(combo, "no pick list");
-  const int at = combo->findText(code);
-  QVERIFY2(at > 0, qPrintable("not offered: " + code));
-  testing::chooseFromPopup(combo, at);
+  testing::driver::pick(form, 0, row, column, code);
 }
 
 void shoot(QWidget* w, const char* name) {
