@@ -125,8 +125,8 @@ class OwnHeaderFormsTest : public QObject {
       if (n != kShareLine) sheet->model()->setData(sheet->model()->index(n - 1, kAdjusted), "0");
     }
     driver::type(form, 0, kLines - 1, kAdjusted, "-120");
-    QCOMPARE(form->detailGrid(0)->view()->currentIndex(), sheet->model()->index(0, kBook))
-        << "Enter in the last cell goes back to line 1";
+    // Enter in the last cell goes back to line 1.
+    QCOMPARE(form->detailGrid(0)->view()->currentIndex(), sheet->model()->index(0, kBook));
     driver::type(form, 0, kShareLine - 1, kAdjusted, "35%");
     form->declarationGrid()->block()->setData(form->declarationGrid()->block()->index(0, 5), "李四");
     scrollToEnd(sheet);
