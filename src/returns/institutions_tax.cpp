@@ -142,7 +142,7 @@ const GridDefinition& institutionsTaxSheet() {
     });
     g.headingHeight = 42;
     g.lines = lines();
-    g.sheetHeight = 12 * 21;
+    g.sheetHeight = 11 * 21;
     g.sheetFooter = true;
     g.wordWrap = true;
     // Enter in the last cell goes back to line 1's book amount.

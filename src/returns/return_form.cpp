@@ -222,6 +222,7 @@ void ReturnForm::addOwnHeader(QVBoxLayout* layout) {
       p.registration = new QLineEdit(this);
       p.registration->setObjectName("Edit1");
       p.registration->setReadOnly(true);
+      p.registration->setFocusPolicy(Qt::ClickFocus);
       p.registration->setFixedWidth(160);
       row->addWidget(p.registration);
     }

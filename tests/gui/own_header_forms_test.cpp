@@ -57,7 +57,7 @@ void textsFit(QTableView* view) {
   QAbstractItemModel* m = view->model();
   for (int r = 0; r < m->rowCount(); ++r)
     for (int c = 0; c < m->columnCount(); ++c) {
-      if (view->isIndexHidden(m->index(r, c))) continue;
+      if (view->isColumnHidden(c)) continue;
       const QString text = m->index(r, c).data().toString();
       if (text.isEmpty()) continue;
       int width = 0, height = 0;
@@ -73,7 +73,7 @@ void textsFit(QTableView* view) {
 // Nothing is cut off at the bottom of the window: the declaration block and
 // the buttons lie inside it.
 void fitsTheWindow(ReturnForm* form) {
-  QVERIFY(form->height() <= ReturnForm::kMaxHeight);
+  QVERIFY2(form->height() <= ReturnForm::kMaxHeight, qPrintable(QString::number(form->height())));
   const QPoint declaration = form->declarationGrid()->mapTo(form, QPoint(0, form->declarationGrid()->height()));
   QVERIFY2(declaration.y() <= form->height(), "declaration block clipped");
   const QPoint save = form->saveButton()->mapTo(form, QPoint(0, form->saveButton()->height()));
@@ -181,6 +181,13 @@ class OwnHeaderFormsTest : public QObject {
     QCOMPARE(driver::shown(form, 0, landAppreciationSheet().lineRow(2), kProject1), QString("150.00"));
     QCOMPARE(driver::shown(form, 0, landAppreciationSheet().lineRow(1), kProject1), QString("150.00"));
     shoot(form, "land_appreciation_main_top");
+    // The merged groups of the development expenses and of the relief items.
+    for (auto [line, name] : {std::pair{34, "land_appreciation_main_expenses"}, {53, "land_appreciation_main_relief"}}) {
+      sheet->view()->scrollTo(sheet->model()->index(landAppreciationSheet().lineRow(line), kGroup),
+                              QAbstractItemView::PositionAtTop);
+      QApplication::processEvents();
+      shoot(form, name);
+    }
     scrollToEnd(sheet);
     shoot(form, "land_appreciation_main_bottom");
     tabs->setCurrentIndex(1);
