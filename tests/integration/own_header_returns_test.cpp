@@ -186,7 +186,7 @@ class OwnHeaderReturnsTest : public QObject {
     };
     click(input->declaredGrid(), rowOf(input->declaredGrid(), "SB014"));
     QVERIFY(viewed);
-    QCOMPARE(rowOf(input->enteredGrid(), "SB014"), -1) << "the land return is only viewed";
+    QCOMPARE(rowOf(input->enteredGrid(), "SB014"), -1);  // the land return is only viewed
 
     // Exported and imported again, the institutions return is entered (status "1").
     const std::string folder = (fs::current_path() / "exchange").string();
