@@ -148,7 +148,13 @@ const GridDefinition& institutionsTaxSheet() {
     // Enter in the last cell goes back to line 1's book amount.
     g.enterJumps = {{kLines - 1, kAdjusted, 0, kBook}};
     g.toRecords = [](const GridData& sheet) { return lineRecords(sheet, records()); };
-    g.fromRecords = [](GridData& sheet, const Rows& rows) { restoreLines(sheet, rows, records()); };
+    // The dashes are the form's, whatever a stored file holds there.
+    g.fromRecords = [](GridData& sheet, const Rows& rows) {
+      restoreLines(sheet, rows, records());
+      for (int n = 1; n <= kLines; ++n)
+        if (n == kShareLine || n >= kFirstTaxLine)
+          sheet.setCell(sheet.definition().lineRow(n), kBook, kDash);
+    };
     return g;
   }();
   return def;

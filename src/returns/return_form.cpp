@@ -65,8 +65,9 @@ void ReturnForm::build() {
   Parts& p = *parts_;
   const OwnHeader* own = def_.ownHeader;
   auto* window = new QVBoxLayout(this);
-  const int left = (kWidth - blockWidth()) / 2 - 2;
-  window->setContentsMargins(left, 6, kWidth - left - blockWidth() - 4, own ? 4 : 0);
+  // The header base's blocks stand 40 pixels in; a header of its own is centred.
+  const int left = own ? (kWidth - blockWidth()) / 2 - 2 : kLeft;
+  window->setContentsMargins(left, 6, kWidth - left - blockWidth() - (own ? 4 : 0), own ? 4 : 0);
   window->setSpacing(4);
   QVBoxLayout* layout = framePage(window);
 

@@ -146,15 +146,18 @@ TEST(InstitutionsTax, SavesEveryValueAndReopensWithTheStoredHeader) {
   EXPECT_EQ(lines[50].values(), (std::vector<std::string>{"51", "——", "51.5"}));
   EXPECT_EQ(lines[55]["Item_1"], "-120");
 
-  // The dictionaries change; the reopened return shows what was stored.
+  // The dictionaries change; the reopened return shows what was stored, and
+  // a dash lost from a file is the form's again.
   session.dictionaries.TaxpayerBasicInfoList.records.at(0).RegAddress = "新地址";
+  MaterialContent altered = content;
+  altered.tables[0].details[0][47].at(1) = "";
   GridData back(institutionsTaxSheet());
   std::vector<GridData*> grids{&back};
   Period period;
   HeaderValues header;
   HeaderCells declaration;
   OwnCells own;
-  restoreReturn(def, content, period, header, declaration, grids, &own);
+  restoreReturn(def, altered, period, header, declaration, grids, &own);
   EXPECT_EQ(period.begin, (Date{2026, 12, 1}));
   EXPECT_EQ(header.TaxRegCode, session.TaxRegCode);
   EXPECT_EQ(own.header, in.ownHeader);
