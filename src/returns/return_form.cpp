@@ -1,7 +1,6 @@
 #include "returns/return_form.h"
 
 #include <QDateEdit>
-#include <algorithm>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -9,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/error.h"
 #include "ui/cell_block.h"
