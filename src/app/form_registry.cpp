@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "persontax/detail_forms.h"
+#include "returns/land_appreciation_form.h"
 #include "returns/return_forms.h"
 #include "statements/statement_form.h"
 #include "ui/stored_form.h"
@@ -27,6 +28,7 @@ constexpr Registration kForms[] = {
     {"SB003", make<TCityAndEducationForm>},
     {"SB004", make<Tyinhuatax>},
     {"SB005", make<TEnIncomeTaxForm>},
+    {"SB006", make<TDifEnterpriseTaxForm>},
     {"CW001", make<TCW001Form>},
     {"CW002", make<TCW002Form>},
     {"CW003", make<TCW003Form>},
@@ -37,6 +39,7 @@ constexpr Registration kForms[] = {
     {"SB010", make<TVihicleUseTaxForm>},
     {"SB011", make<TTownHouseUseForm>},
     {"SB013", make<TCityHouseTaxForm>},
+    {"SB014", make<TSoilAdditionValueMainForm>},
     {"SB027", make<TVerhicleLicenseForm>},
 };
 

@@ -44,7 +44,7 @@ bool contains(const std::vector<int>& v, int x) {
 // ---- Definitions --------------------------------------------------------------
 
 bool GridDefinition::hasFooter() const {
-  if (isSheet()) return false;
+  if (isSheet()) return sheetFooter;
   for (const ColumnDefinition& c : columns)
     if (c.footer != FooterKind::Empty) return true;
   return false;

@@ -84,6 +84,14 @@ struct HeadingGroup {
   int column;
   int span;
   std::string text;
+  bool bothRows = false;  // of two heading rows: covers both, over its columns' own headings
+};
+
+// A merged area that starts on a line and reaches over the lines below it.
+struct LineArea {
+  int column;
+  int rows;
+  int columns = 1;
 };
 
 // One line of a fixed-line sheet.
@@ -95,6 +103,7 @@ struct LineDefinition {
   std::vector<int> plain = {};          // cells shown as text, not as amounts
   std::vector<int> centred = {};        // columns shown centred on this line
   std::vector<std::pair<int, int>> spans = {};  // (column, span) merged on this line
+  std::vector<LineArea> areas = {};     // merged over this line and the lines below it
   PickSource pick = nullptr;       // a pick list in pickColumn of this line
   int pickColumn = -1;
   int height = 1;                  // in row heights
@@ -171,6 +180,11 @@ struct GridDefinition {
   // Fixed-line sheets: the lines (no rows are added or removed), the Enter jumps.
   std::vector<LineDefinition> lines;
   std::vector<CellJump> enterJumps;
+  // A sheet's lines shown before it scrolls, in pixels (0: every line), and
+  // whether an empty footer row stays below them; long labels wrap.
+  int sheetHeight = 0;
+  bool sheetFooter = false;
+  bool wordWrap = false;
   // A sheet's records and their restore, when it stores lines its own way.
   std::function<Rows(const GridData&)> toRecords;
   std::function<void(GridData&, const Rows&)> fromRecords;

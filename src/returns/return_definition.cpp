@@ -28,6 +28,8 @@ bool ReturnDefinition::declarationEditable(int row, int column) const {
 
 std::optional<std::string> checkReturn(const ReturnDefinition& def, const ReturnInput& input,
                                        const Date& today) {
+  for (const auto& rule : def.leadingRules)
+    if (auto message = rule(input)) return message;
   if (auto message = checkPeriod(def.header, input.period, today)) return message;
   if (auto message = validateGrids(input.grids, false)) return message;
   for (const auto& rule : def.formRules)
@@ -49,13 +51,28 @@ std::string saveReturn(const ReturnDefinition& def, const ReturnInput& input, co
 
   // The header's main record, carried over by field name into the record
   // type this return stores (which may add fields of its own).
-  const Record header = mainRecord(def.header, input.period, input.header, input.declaration, today);
   MaterialContent content = emptyContent(*layout);
   Record& main = *content.tables[0].main;
   const auto& fields = main.layout().fields;
-  for (size_t i = 0; i < header.layout().fields.size(); ++i)
-    if (std::find(fields.begin(), fields.end(), header.layout().fields[i]) != fields.end())
-      main[header.layout().fields[i]] = header.at(i);
+  if (def.ownHeader) {
+    // A header of its own: the period, the fill date, the taxpayer code and
+    // the value cells of its two blocks, each in the field it names.
+    main["TaxTermBegin"] = isoText(input.period.begin);
+    main["TaxTermEnd"] = isoText(input.period.end);
+    main["DeclareDate"] = isoText(input.fillDate.value_or(today));
+    main["TaxRegCode"] = input.header.TaxRegCode;
+    fillFromBlock(main, def.ownHeader->header, input.ownHeader);
+    fillFromBlock(main, def.ownHeader->declaration, input.ownDeclaration);
+    if (def.ownHeader->bankAccountAtSave)
+      if (const RBankInfo* bank = session.dictionaries.BankInfoList.first())
+        main["BankAccount"] = bank->BankAccount;
+  } else {
+    const Record header =
+        mainRecord(def.header, input.period, input.header, input.declaration, today);
+    for (size_t i = 0; i < header.layout().fields.size(); ++i)
+      if (std::find(fields.begin(), fields.end(), header.layout().fields[i]) != fields.end())
+        main[header.layout().fields[i]] = header.at(i);
+  }
   if (def.fillMain) def.fillMain(main, input.grids);
   for (size_t g = 0; g < input.grids.size(); ++g) {
     const GridPlace at = def.place(g);
@@ -88,10 +105,15 @@ std::string saveReturn(const ReturnDefinition& def, const ReturnInput& input, co
 }
 
 void restoreReturn(const ReturnDefinition& def, const MaterialContent& content, Period& period,
-                   HeaderValues& header, HeaderCells& declaration, std::vector<GridData*>& grids) {
+                   HeaderValues& header, HeaderCells& declaration, std::vector<GridData*>& grids,
+                   OwnCells* own) {
   if (content.tables.empty() || !content.tables[0].main)
     throw Error("申报表 " + def.typeCode + " 的内容不完整");
   restoreHeader(*content.tables[0].main, period, header, declaration);
+  if (def.ownHeader && own) {
+    own->header = blockFromRecord(def.ownHeader->header, *content.tables[0].main);
+    own->declaration = blockFromRecord(def.ownHeader->declaration, *content.tables[0].main);
+  }
   for (size_t g = 0; g < grids.size(); ++g) {
     const GridPlace at = def.place(g);
     if (static_cast<size_t>(at.block) >= content.tables.size()) continue;

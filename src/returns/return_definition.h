@@ -32,6 +32,11 @@ struct DeclarationCell {
 struct ReturnDefinition {
   std::string typeCode;          // "SB001": names, caption and kind come from the type table
   HeaderKind header = HeaderKind::Monthly;
+  // A header of the return's own in place of the header base (its period is
+  // checked as the monthly one's); nullptr: the header base.
+  const OwnHeader* ownHeader = nullptr;
+  // Checks run before the period check (a header of the return's own).
+  std::vector<std::function<std::optional<std::string>(const ReturnInput&)>> leadingRules;
   bool periodEditable = false;   // whether the operator chooses the period
   std::vector<const GridDefinition*> grids;
   // The sub-title shown above each grid, by grid (empty: none).
@@ -70,6 +75,10 @@ struct ReturnInput {
   HeaderValues header;
   HeaderCells declaration;
   std::vector<const GridData*> grids;
+  // A header of the return's own: its two blocks and its fill date (none: today).
+  BlockCells ownHeader = {};
+  BlockCells ownDeclaration = {};
+  std::optional<Date> fillDate = {};
 };
 
 // Checks a return before saving: the period, the grids' rows, the form's
@@ -84,8 +93,16 @@ std::optional<std::string> checkReturn(const ReturnDefinition& def, const Return
 std::string saveReturn(const ReturnDefinition& def, const ReturnInput& input, const Session& session,
                        const Date& today);
 
-// Fills the header and the grids from a stored material's content.
+// The blocks of a header of the return's own, as restored.
+struct OwnCells {
+  BlockCells header;
+  BlockCells declaration;
+};
+
+// Fills the header and the grids from a stored material's content; a return
+// with a header of its own fills `own` (its TaxRegCode goes to header).
 void restoreReturn(const ReturnDefinition& def, const MaterialContent& content, Period& period,
-                   HeaderValues& header, HeaderCells& declaration, std::vector<GridData*>& grids);
+                   HeaderValues& header, HeaderCells& declaration, std::vector<GridData*>& grids,
+                   OwnCells* own = nullptr);
 
 }  // namespace quill

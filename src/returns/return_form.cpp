@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/error.h"
 #include "ui/cell_block.h"
@@ -27,6 +28,8 @@ struct ReturnForm::Parts {
   QLabel* title = nullptr;
   QDateEdit* begin = nullptr;
   QDateEdit* end = nullptr;
+  QDateEdit* fill = nullptr;         // a header of its own: the fill date
+  QLineEdit* registration = nullptr; // a header of its own: the taxpayer code
   CellBlock* header = nullptr;
   CellBlock* declaration = nullptr;
   std::vector<std::unique_ptr<GridData>> data;
@@ -60,59 +63,38 @@ ReturnForm::~ReturnForm() = default;
 // FormCreate of the header bases, then the return's own body in between.
 void ReturnForm::build() {
   Parts& p = *parts_;
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(kLeft, 6, kWidth - kLeft - kBlockWidth, 0);
-  layout->setSpacing(4);
+  const OwnHeader* own = def_.ownHeader;
+  auto* window = new QVBoxLayout(this);
+  // The header base's blocks stand 40 pixels in; a header of its own is centred.
+  const int left = own ? (kWidth - blockWidth()) / 2 - 2 : kLeft;
+  window->setContentsMargins(left, 6, kWidth - left - blockWidth() - (own ? 4 : 0), own ? 4 : 0);
+  window->setSpacing(4);
+  QVBoxLayout* layout = framePage(window);
 
-  p.title = new QLabel(qs(def_.caption()), this);
+  const std::string title = own && !own->title.empty() ? own->title : def_.caption();
+  p.title = new QLabel(qs(title), this);
   p.title->setObjectName("Title");
   QFont titleFont("宋体");
   titleFont.setPixelSize(24);
   titleFont.setBold(true);
   // A long caption is set smaller so that, centred, it stays clear of the
-  // save and cancel buttons in the top right corner.
+  // save and cancel buttons in the top right corner (or of the window's
+  // edges when the buttons sit at the bottom).
   const int centre = kLeft + kBlockWidth / 2;
-  const int clearWidth = 2 * (kWidth - 2 * 64 - 8 - centre) - 8;
+  const int clearWidth = own ? blockWidth() - 8 : 2 * (kWidth - 2 * 64 - 8 - centre) - 8;
   while (titleFont.pixelSize() > 14 &&
          QFontMetrics(titleFont).horizontalAdvance(p.title->text()) > clearWidth)
     titleFont.setPixelSize(titleFont.pixelSize() - 1);
   p.title->setFont(titleFont);
   p.title->setAlignment(Qt::AlignCenter);
-  p.title->setFixedWidth(kBlockWidth);
+  p.title->setFixedWidth(blockWidth());
   layout->addWidget(p.title);
 
-  auto* periodRow = new QHBoxLayout;
-  periodRow->setSpacing(4);
-  periodRow->addWidget(new QLabel("税款所属时期：", this));
-  p.begin = new QDateEdit(this);
-  p.begin->setObjectName("DateTimePicker1");
-  p.end = new QDateEdit(this);
-  p.end->setObjectName("DateTimePicker2");
-  for (QDateEdit* e : {p.begin, p.end}) {
-    e->setDisplayFormat("yyyy-MM-dd");
-    e->setCalendarPopup(true);
-    e->setEnabled(def_.periodEditable);
-  }
-  periodRow->addWidget(p.begin);
-  periodRow->addWidget(new QLabel("至", this));
-  periodRow->addWidget(p.end);
-  periodRow->addStretch();
-  periodRow->addWidget(new QLabel("金额单位：元（列至角、分）", this));
-  layout->addLayout(periodRow);
-
-  // The taxpayer header: never editable, clicks go nowhere.
-  p.header = new CellBlock(3, {117, 117, 117, 123, 117, 117}, this);
-  p.header->setObjectName("HeaderGrid");
-  p.header->setInert();
-  for (const CellSpan& s : headerSpans(def_.header)) p.header->merge(s.row, s.column, s.columnSpan);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 6; ++c)
-      if (isHeaderLabel(def_.header, r, c)) p.header->block()->setLabel(r, c, true, true);
-  layout->addWidget(p.header);
-
+  addHeaderBlock(layout);
   addBody(layout);
   addDeclarationBlock(layout);
   layout->addStretch();
+  layout = window;
 
   p.status = new QLabel(this);
   p.status->setObjectName("StatusBar1");
@@ -135,8 +117,19 @@ void ReturnForm::build() {
     b->setFixedSize(60, 24);
     b->setAutoDefault(false);
   }
-  p.save->move(kWidth - 2 * 64 - 8, 6);
-  p.cancel->move(kWidth - 64 - 8, 6);
+  if (own) {
+    // A form with a header of its own has its buttons at the bottom.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(p.save);
+    buttons->addSpacing(16);
+    buttons->addWidget(p.cancel);
+    buttons->addStretch();
+    window->insertLayout(window->count() - 1, buttons);
+  } else {
+    p.save->move(kWidth - 2 * 64 - 8, 6);
+    p.cancel->move(kWidth - 64 - 8, 6);
+  }
   connect(p.save, &QPushButton::clicked, this, &ReturnForm::save);
   connect(p.cancel, &QPushButton::clicked, this, &ReturnForm::close);
 
@@ -153,18 +146,147 @@ void ReturnForm::build() {
   setMaximumHeight(kMaxHeight);
 
   parts_->headerValues = defaultHeaderValues(context_.session);
-  showHeader();
-  showPeriod(defaultPeriod(def_.header, context_.clock.today()));
+  if (own) {
+    showOwnBlock(p.header, ownBlockCells(own->header, own->values(context_.session)));
+    showOwnBlock(p.declaration, ownBlockCells(own->declaration, {}));
+    if (p.registration) p.registration->setText(qs(parts_->headerValues.TaxRegCode));
+    if (p.fill) p.fill->setDate(toQDate(context_.clock.today()));
+    showPeriod(ownDefaultPeriod(context_.clock.today()));
+  } else {
+    showHeader();
+    showPeriod(defaultPeriod(def_.header, context_.clock.today()));
+  }
   // Said once here rather than at every recalculation that cannot find a rate.
   if (def_.openCheck)
     if (auto warning = def_.openCheck(context_.session.dictionaries))
       context_.op.messageBox(*warning, kCaptionSystem, kIconWarning);
 }
 
+int ReturnForm::blockWidth() const {
+  return def_.ownHeader ? def_.ownHeader->blockWidth : kBlockWidth;
+}
+
+void ReturnForm::addHeaderBlock(QVBoxLayout* layout) {
+  if (def_.ownHeader)
+    addOwnHeader(layout);
+  else
+    addBaseHeader(layout);
+}
+
+namespace {
+QDateEdit* datePicker(QWidget* parent, const char* name, bool enabled) {
+  auto* e = new QDateEdit(parent);
+  e->setObjectName(name);
+  e->setDisplayFormat("yyyy-MM-dd");
+  e->setCalendarPopup(true);
+  e->setEnabled(enabled);
+  return e;
+}
+}  // namespace
+
+// The header base: the period row and the taxpayer header.
+void ReturnForm::addBaseHeader(QVBoxLayout* layout) {
+  Parts& p = *parts_;
+  auto* periodRow = new QHBoxLayout;
+  periodRow->setSpacing(4);
+  periodRow->addWidget(new QLabel("税款所属时期：", this));
+  p.begin = datePicker(this, "DateTimePicker1", def_.periodEditable);
+  p.end = datePicker(this, "DateTimePicker2", def_.periodEditable);
+  periodRow->addWidget(p.begin);
+  periodRow->addWidget(new QLabel("至", this));
+  periodRow->addWidget(p.end);
+  periodRow->addStretch();
+  periodRow->addWidget(new QLabel("金额单位：元（列至角、分）", this));
+  layout->addLayout(periodRow);
+
+  // The taxpayer header: never editable, clicks go nowhere.
+  p.header = new CellBlock(3, {117, 117, 117, 123, 117, 117}, this);
+  p.header->setObjectName("HeaderGrid");
+  p.header->setInert();
+  for (const CellSpan& s : headerSpans(def_.header)) p.header->merge(s.row, s.column, s.columnSpan);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c)
+      if (isHeaderLabel(def_.header, r, c)) p.header->block()->setLabel(r, c, true, true);
+  layout->addWidget(p.header);
+}
+
+// A header of the return's own: the taxpayer code or the fill date, the
+// period row and its header block, all as its definition declares.
+void ReturnForm::addOwnHeader(QVBoxLayout* layout) {
+  Parts& p = *parts_;
+  const OwnHeader& own = *def_.ownHeader;
+  if (own.registrationEdit || own.fillDate) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    if (own.registrationEdit) {
+      row->addWidget(new QLabel("纳税人识别号：", this));
+      p.registration = new QLineEdit(this);
+      p.registration->setObjectName("Edit1");
+      p.registration->setReadOnly(true);
+      p.registration->setFocusPolicy(Qt::ClickFocus);
+      p.registration->setFixedWidth(160);
+      row->addWidget(p.registration);
+    }
+    if (own.fillDate) {
+      row->addWidget(new QLabel("填表日期：", this));
+      p.fill = datePicker(this, "DateTimePicker3", true);
+      row->addWidget(p.fill);
+    }
+    row->addStretch();
+    layout->addLayout(row);
+  }
+  auto* periodRow = new QHBoxLayout;
+  periodRow->setSpacing(4);
+  periodRow->addWidget(new QLabel("税款所属时期：", this));
+  p.begin = datePicker(this, "DateTimePicker1", def_.periodEditable);
+  p.end = datePicker(this, "DateTimePicker2", def_.periodEditable);
+  periodRow->addWidget(p.begin);
+  periodRow->addWidget(new QLabel("至", this));
+  periodRow->addWidget(p.end);
+  periodRow->addStretch();
+  periodRow->addWidget(new QLabel(qs(own.unitText), this));
+  layout->addLayout(periodRow);
+
+  p.header = new CellBlock(own.header.rows(), own.header.widths, this);
+  p.header->setObjectName("HeaderGrid");
+  p.header->setInert();
+  for (const CellSpan& s : own.header.spans) p.header->merge(s.row, s.column, s.columnSpan);
+  for (int r = 0; r < own.header.rows(); ++r)
+    for (int c = 0; c < static_cast<int>(own.header.widths.size()); ++c)
+      if (!own.header.isField(r, c)) p.header->block()->setLabel(r, c, false, true);
+  layout->addWidget(p.header);
+}
+
+void ReturnForm::addOwnDeclaration(QVBoxLayout* layout) {
+  Parts& p = *parts_;
+  const OwnBlock& block = def_.ownHeader->declaration;
+  p.declaration = new CellBlock(block.rows(), block.widths, this);
+  p.declaration->setObjectName("DeclareInfo");
+  p.declaration->block()->setMaxLength(kDeclarationMaxLength);
+  p.declaration->block()->setEditable(
+      [&block](int row, int column) { return block.isField(row, column); });
+  for (const CellSpan& s : block.spans) p.declaration->merge(s.row, s.column, s.columnSpan);
+  layout->addWidget(p.declaration);
+}
+
+BlockCells ReturnForm::ownCells(const CellBlock* block) const {
+  BlockCells cells(static_cast<size_t>(block->block()->rowCount()));
+  for (size_t r = 0; r < cells.size(); ++r)
+    for (int c = 0; c < block->block()->columnCount(); ++c)
+      cells[r].push_back(block->block()->text(static_cast<int>(r), c));
+  return cells;
+}
+
+void ReturnForm::showOwnBlock(CellBlock* block, const BlockCells& cells) {
+  for (size_t r = 0; r < cells.size(); ++r)
+    for (size_t c = 0; c < cells[r].size(); ++c)
+      block->block()->setText(static_cast<int>(r), static_cast<int>(c), cells[r][c]);
+}
+
 EditGrid* ReturnForm::makeGrid(int index, QWidget* parent) {
   const RecalcContext recalc{context_.session.dictionaries, def_.typeCode, &context_.clock};
   auto* grid = new EditGrid(*parts_->data.at(static_cast<size_t>(index)), recalc, parent);
-  grid->setFixedWidth(kBlockWidth);
+  grid->setFixedWidth(blockWidth());
   connect(grid, &EditGrid::statusText, this, [this](const QString& t) { parts_->status->setText(t); });
   connect(grid, &EditGrid::hint, this, [this](const QString& t) {
     context_.op.messageBox(t.toStdString(), kCaptionSystem, kIconWarning);
@@ -179,7 +301,7 @@ void ReturnForm::addBody(QVBoxLayout* layout) {
       auto* sub = new QLabel(qs(def_.gridTitles[i]), this);
       sub->setObjectName(QString("SubTitle%1").arg(i));
       sub->setAlignment(Qt::AlignCenter);
-      sub->setFixedWidth(kBlockWidth);
+      sub->setFixedWidth(blockWidth());
       layout->addWidget(sub);
     }
     layout->addWidget(makeGrid(static_cast<int>(i), this));
@@ -188,6 +310,10 @@ void ReturnForm::addBody(QVBoxLayout* layout) {
 
 // The declaration block follows the last grid as it grows and shrinks.
 void ReturnForm::addDeclarationBlock(QVBoxLayout* layout) {
+  if (def_.ownHeader) {
+    addOwnDeclaration(layout);
+    return;
+  }
   Parts& p = *parts_;
   const auto widths = declarationWidths(def_.header);
   p.declaration = new CellBlock(3, std::vector<int>(widths.begin(), widths.end()), this);
@@ -221,8 +347,9 @@ Period ReturnForm::period() const {
 
 HeaderCells ReturnForm::declaration() const {
   HeaderCells cells;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 6; ++c) cells[r][c] = parts_->declaration->block()->text(r, c);
+  const CellBlockModel* block = parts_->declaration->block();
+  for (int r = 0; r < std::min(3, block->rowCount()); ++r)
+    for (int c = 0; c < std::min(6, block->columnCount()); ++c) cells[r][c] = block->text(r, c);
   return cells;
 }
 
@@ -244,12 +371,21 @@ void ReturnForm::initContent(const MaterialContent& content) {
   HeaderCells decl = declaration();
   std::vector<GridData*> grids;
   for (auto& g : parts_->data) grids.push_back(g.get());
-  restoreReturn(def_, content, restored, parts_->headerValues, decl, grids);
+  OwnCells own;
+  restoreReturn(def_, content, restored, parts_->headerValues, decl, grids, &own);
   showPeriod(restored);
-  showHeader();
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 6; ++c)
-      if (def_.declarationEditable(r, c)) parts_->declaration->block()->setText(r, c, decl[r][c]);
+  if (def_.ownHeader) {
+    // The stored header, not today's dictionaries; the fill date is today's.
+    showOwnBlock(parts_->header, own.header);
+    showOwnBlock(parts_->declaration, own.declaration);
+    if (parts_->registration) parts_->registration->setText(qs(parts_->headerValues.TaxRegCode));
+    if (parts_->fill) parts_->fill->setDate(toQDate(context_.clock.today()));
+  } else {
+    showHeader();
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 6; ++c)
+        if (def_.declarationEditable(r, c)) parts_->declaration->block()->setText(r, c, decl[r][c]);
+  }
   for (EditGrid* g : parts_->grids) g->reload();
 }
 
@@ -257,6 +393,7 @@ void ReturnForm::setViewMode() {
   parts_->save->hide();
   parts_->begin->setEnabled(false);
   parts_->end->setEnabled(false);
+  if (parts_->fill) parts_->fill->setEnabled(false);
   parts_->declaration->setReadOnly(true);
   for (EditGrid* g : parts_->grids) g->setReadOnly(true);
 }
@@ -271,7 +408,14 @@ void ReturnForm::save() {
     if (QWidget* focus = focusWidget()) focus->clearFocus();
     std::vector<const GridData*> grids;
     for (auto& g : parts_->data) grids.push_back(g.get());
-    const ReturnInput input{materialId(), period(), parts_->headerValues, declaration(), grids};
+    ReturnInput input{materialId(), period(), parts_->headerValues, declaration(), grids};
+    if (def_.ownHeader) {
+      if (parts_->registration)
+        input.header.TaxRegCode = parts_->registration->text().toStdString();
+      input.ownHeader = ownCells(parts_->header);
+      input.ownDeclaration = ownCells(parts_->declaration);
+      if (parts_->fill) input.fillDate = fromQDate(parts_->fill->date());
+    }
     const Date today = context_.clock.today();
     std::optional<std::string> message = checkReturn(def_, input, today);
     if (!message) message = extraCheck();

@@ -59,7 +59,13 @@ class ReturnForm : public QDialog, public StoredForm {
  protected:
   // Builds the window; called once by the most derived constructor.
   void build();
-  // Hooks. The body between the header grid and the declaration block: by
+  // Hooks. Where the frame (title, header, body, declaration) goes: by
+  // default the window; a form with tabs gives its first tab's layout.
+  virtual QVBoxLayout* framePage(QVBoxLayout* window) { return window; }
+  // The header block under the title: the header base's period row and
+  // taxpayer header, or the definition's header of its own.
+  virtual void addHeaderBlock(QVBoxLayout* layout);
+  // The body between the header grid and the declaration block: by
   // default each grid under its sub-title (a tab frame puts them in tabs).
   virtual void addBody(QVBoxLayout* layout);
   // The declaration block (a form with a variant one builds its own).
@@ -72,8 +78,15 @@ class ReturnForm : public QDialog, public StoredForm {
   // status bar and the operator's hints.
   EditGrid* makeGrid(int index, QWidget* parent);
   const FormContext& context() const { return context_; }
+  // The width of the blocks and grids.
+  int blockWidth() const;
 
  private:
+  void addBaseHeader(QVBoxLayout* layout);
+  void addOwnHeader(QVBoxLayout* layout);
+  void addOwnDeclaration(QVBoxLayout* layout);
+  BlockCells ownCells(const CellBlock* block) const;
+  void showOwnBlock(CellBlock* block, const BlockCells& cells);
   void showHeader();
   void showPeriod(const Period& period);
   Period period() const;

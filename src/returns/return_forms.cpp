@@ -5,6 +5,7 @@
 #include "returns/business_tax.h"
 #include "returns/funds.h"
 #include "returns/house_tax.h"
+#include "returns/institutions_tax.h"
 #include "returns/prepayment.h"
 #include "returns/resource_tax.h"
 #include "returns/stamp_tax.h"
@@ -96,6 +97,12 @@ TPersonal::TPersonal(const FormContext& context, QWidget* parent)
   setObjectName("Personal");
   build();
   cancelButton()->setObjectName("Button2");
+}
+
+TDifEnterpriseTaxForm::TDifEnterpriseTaxForm(const FormContext& context, QWidget* parent)
+    : ReturnForm(context, institutionsTaxDefinition(), parent) {
+  setObjectName("DifEnterpriseTaxForm");
+  build();
 }
 
 }  // namespace quill

@@ -89,4 +89,12 @@ class TPersonal : public ReturnForm {
   explicit TPersonal(const FormContext& context, QWidget* parent = nullptr);
 };
 
+// The institutions income tax return: a header of its own and 56 typed
+// lines; opened from the lists only.
+class TDifEnterpriseTaxForm : public ReturnForm {
+  Q_OBJECT
+ public:
+  explicit TDifEnterpriseTaxForm(const FormContext& context, QWidget* parent = nullptr);
+};
+
 }  // namespace quill

@@ -105,7 +105,42 @@ std::string fieldOf(const Record& r, const std::string& name) {
   const auto& f = r.layout().fields;
   return std::find(f.begin(), f.end(), name) != f.end() ? r[name] : std::string();
 }
+bool hasField(const Record& r, const std::string& name) {
+  const auto& f = r.layout().fields;
+  return std::find(f.begin(), f.end(), name) != f.end();
+}
 }  // namespace
+
+bool OwnBlock::isField(int row, int column) const {
+  for (const BlockField& f : fields)
+    if (f.row == row && f.column == column) return true;
+  return false;
+}
+
+Period ownDefaultPeriod(const Date& today) { return currentMonth(today); }
+
+BlockCells ownBlockCells(const OwnBlock& block, const std::map<std::string, std::string>& values) {
+  BlockCells cells = block.labels;
+  for (auto& row : cells) row.resize(block.widths.size());
+  for (const BlockField& f : block.fields)
+    if (auto it = values.find(f.field); it != values.end())
+      cells.at(static_cast<size_t>(f.row)).at(static_cast<size_t>(f.column)) = it->second;
+  return cells;
+}
+
+void fillFromBlock(Record& main, const OwnBlock& block, const BlockCells& cells) {
+  for (const BlockField& f : block.fields) {
+    if (!hasField(main, f.field)) continue;
+    const auto r = static_cast<size_t>(f.row), c = static_cast<size_t>(f.column);
+    main[f.field] = r < cells.size() && c < cells[r].size() ? cells[r][c] : std::string();
+  }
+}
+
+BlockCells blockFromRecord(const OwnBlock& block, const Record& main) {
+  std::map<std::string, std::string> values;
+  for (const BlockField& f : block.fields) values[f.field] = fieldOf(main, f.field);
+  return ownBlockCells(block, values);
+}
 
 void restoreHeader(const Record& main, Period& period, HeaderValues& values,
                    HeaderCells& declaration) {

@@ -3,6 +3,8 @@
 // and the half-yearly one (TGeneral3Form3). Their taxpayer header, their
 // declaration block, the default period, the period check and the main record.
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,5 +66,50 @@ Record mainRecord(HeaderKind kind, const Period& period, const HeaderValues& val
 // quill::Error when its period is not a date.
 void restoreHeader(const Record& main, Period& period, HeaderValues& values,
                    HeaderCells& declaration);
+
+// ---- A header of a return's own, for the returns that use no header base.
+// Its blocks are tables of cells; the value cells name the main-record field
+// they are stored in, so saving and restoring need no code of the return's.
+
+// The texts of a block, row by row.
+using BlockCells = std::vector<std::vector<std::string>>;
+
+struct BlockField {
+  int row;
+  int column;
+  std::string field;  // main-record field
+};
+
+struct OwnBlock {
+  std::vector<int> widths;
+  BlockCells labels;              // the fixed texts; one vector per row
+  std::vector<CellSpan> spans;
+  std::vector<BlockField> fields;  // the value cells
+  int rows() const { return static_cast<int>(labels.size()); }
+  // Whether (row, column) is a value cell.
+  bool isField(int row, int column) const;
+};
+
+struct OwnHeader {
+  std::string title;      // empty: the caption
+  std::string unitText = "金额单位：元";
+  int blockWidth = 712;   // the width of the blocks and grids
+  bool registrationEdit = false;  // "纳税人识别号：" with the taxpayer code (TaxRegCode)
+  bool fillDate = false;          // "填表日期：": the DeclareDate, today when opened
+  bool bankAccountAtSave = false;  // BankAccount: the first bank record's when saved
+  OwnBlock header;        // never editable
+  OwnBlock declaration;   // its value cells are typed, up to kDeclarationMaxLength
+  // The header's values by field, from the session's dictionaries.
+  std::function<std::map<std::string, std::string>(const Session&)> values;
+};
+
+// The current month: the period a return with a header of its own proposes.
+Period ownDefaultPeriod(const Date& today);
+// A block's labels with the values of its fields filled in.
+BlockCells ownBlockCells(const OwnBlock& block, const std::map<std::string, std::string>& values);
+// Writes a block's value cells into a main record (fields it lacks are skipped)
+// and reads them back into a block (labels and stored values).
+void fillFromBlock(Record& main, const OwnBlock& block, const BlockCells& cells);
+BlockCells blockFromRecord(const OwnBlock& block, const Record& main);
 
 }  // namespace quill

@@ -302,13 +302,13 @@ class GroupedHeader : public QHeaderView {
     int x = sectionViewportPosition(group->column), width = 0;
     for (int c = group->column; c < group->column + group->span; ++c)
       if (!isSectionHidden(c)) width += sectionSize(c);
-    const int top = def_.headingRows == 2 ? height() / 2 : height();
+    const bool split = def_.headingRows == 2 && !group->bothRows;
+    const int top = split ? height() / 2 : height();
     painter->save();
     painter->setClipRect(rect);
     cell(painter, QRect(x, 0, width, top), qs(group->text));
     painter->restore();
-    if (def_.headingRows == 2)
-      cell(painter, QRect(rect.x(), top, rect.width(), height() - top), heading);
+    if (split) cell(painter, QRect(rect.x(), top, rect.width(), height() - top), heading);
   }
 
  private:
@@ -471,7 +471,7 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setSelectionBehavior(QAbstractItemView::SelectItems);
   view_->setEditTriggers(QAbstractItemView::AllEditTriggers);
-  view_->setWordWrap(false);
+  view_->setWordWrap(def.wordWrap);
 
   footer_->setModel(footerModel_);
   footer_->setFrameShape(QFrame::NoFrame);
@@ -578,6 +578,8 @@ void EditGrid::applySpans() {
     const LineDefinition& line = def.lines[r];
     for (const auto& [column, span] : line.spans)
       view_->setSpan(static_cast<int>(r), column, 1, span);
+    for (const LineArea& area : line.areas)
+      view_->setSpan(static_cast<int>(r), area.column, area.rows, area.columns);
     view_->setRowHeight(static_cast<int>(r), line.height * kRowHeight);
   }
 }
@@ -601,7 +603,7 @@ static int rowsHeight(const GridData& grid) {
   if (def.isSheet()) {
     int h = 0;
     for (const LineDefinition& line : def.lines) h += line.height * EditGrid::kRowHeight;
-    return h;
+    return def.sheetHeight > 0 ? std::min(h, def.sheetHeight) : h;
   }
   const int visibleData = std::max(1, def.visibleRows - 2);
   return std::min(grid.rowCount(), visibleData) * EditGrid::kRowHeight;
@@ -617,7 +619,8 @@ int EditGrid::preferredHeight() const {
 void EditGrid::updateHeight() {
   const GridDefinition& def = grid().definition();
   const int visibleData = std::max(1, def.visibleRows - 2);
-  footerPad_->setVisible(!def.isSheet() && grid().rowCount() > visibleData);
+  footerPad_->setVisible(def.isSheet() ? def.sheetHeight > 0
+                                        : grid().rowCount() > visibleData);
   view_->setFixedHeight(def.headingHeight + rowsHeight(grid()));
   const int h = preferredHeight();
   if (h != height() || minimumHeight() != h) {
