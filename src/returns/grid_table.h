@@ -77,6 +77,7 @@ struct ColumnDefinition {
   std::string dependsText = {};  // ...and says so with this hint when it is blank
   int field = kSameField;      // record field, kNotStored for none
   std::string pickInitial = {};  // the entry a pick list of a blank cell opens on
+  std::string inputMask = {};    // the editor's input mask ("0000": four digits)
 };
 
 // A group heading over several columns: the first of two heading rows.
@@ -84,6 +85,13 @@ struct HeadingGroup {
   int column;
   int span;
   std::string text;
+};
+
+// Cells merged from a line's cell down over `rows` lines and right over `columns`.
+struct CellMerge {
+  int column;
+  int rows;
+  int columns = 1;
 };
 
 // One line of a fixed-line sheet.
@@ -98,6 +106,8 @@ struct LineDefinition {
   PickSource pick = nullptr;       // a pick list in pickColumn of this line
   int pickColumn = -1;
   int height = 1;                  // in row heights
+  std::vector<CellMerge> merges = {};   // merged cells reaching over later lines
+  std::vector<int> dates = {};          // entered columns edited with a date editor
 };
 
 class GridData;
@@ -208,6 +218,8 @@ class GridData {
   bool amountCell(int row, int column) const;
   PickSource pickSource(int row, int column) const;
   bool centred(int row, int column) const;
+  // Whether a cell is edited with a date editor ("yyyy-mm-dd").
+  bool dateCell(int row, int column) const;
 
   bool rowIsEmpty(int row) const;
   void appendRow();
