@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "persontax/detail_forms.h"
+#include "returns/annual_form.h"
 #include "returns/return_forms.h"
 #include "statements/statement_form.h"
 #include "ui/stored_form.h"
@@ -38,6 +39,7 @@ constexpr Registration kForms[] = {
     {"SB011", make<TTownHouseUseForm>},
     {"SB013", make<TCityHouseTaxForm>},
     {"SB027", make<TVerhicleLicenseForm>},
+    {"SB016", make<TEnIncomeperYearForm>},
 };
 
 }  // namespace
