@@ -98,7 +98,8 @@ constexpr MainLine kMainLines[] = {
     {41, "矿产资源补偿费", 16}, {42, "其他扣除费用项目（请附明细表）", 16},
     {43, "纳税调整前所得（14-15-16-17）", 0}, {44, "加：纳税调整增加额（45+...+60）", 0},
     {45, "其中：工资薪金纳税调整额（见附表四）", 4},
-    {46, "职工福利费、职工工会经费和职工教育经费的纳税调整额（见附表四）", 16},
+    // Too long for one line of the label cell: set on two.
+    {46, "职工福利费、职工工会经费和职工教育经费的\n                纳税调整额（见附表四）", 16},
     {47, "利息支出纳税调整额", 16}, {48, "业务招待费纳税调整额", 16},
     {49, "广告支出纳税调整额（见附表七）", 16}, {50, "赞助支出纳税调整额", 16},
     {51, "捐赠支出纳税调整额（见附表八）", 16}, {52, "折旧、摊销支出纳税调整额（见附表五）", 16},
@@ -157,6 +158,7 @@ std::vector<LineDefinition> mainLines() {
     l.texts = {"", std::to_string(m.number), std::string(static_cast<size_t>(m.indent), ' ') + m.label};
     l.spans = {{kLabel, 3}};
     l.centred = {kSection, kLineNo};
+    if (std::string_view(m.label).find('\n') != std::string_view::npos) l.height = 2;
     if (m.number == kRateLine) {
       l.pick = rateEntries;
       l.pickColumn = kAmount;

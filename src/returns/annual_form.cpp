@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -191,16 +192,21 @@ QWidget* TEnIncomeperYearForm::makeTab(const Tab& tab, bool first) {
 
   const RecalcContext recalc{context_.session.dictionaries, "SB016", &context_.clock};
   for (Grid g : tab.grids) {
+    auto* grid = new EditGrid(*p.data[static_cast<size_t>(g)], recalc, page);
+    // As wide as its columns (and a growing grid's scroll bar), at most the page.
+    const GridDefinition& def = gridDefinition(g);
+    int width = 2 + (def.isSheet() ? 0 : grid->view()->verticalScrollBar()->sizeHint().width());
+    for (const ColumnDefinition& c : def.columns) width += c.hidden ? 0 : c.width;
+    width = std::min(width, kBlockWidth);
+    grid->setFixedWidth(width);
     for (const std::string& caption : captionRows(g)) {
       auto* label = new QLabel(qs(caption), page);
       label->setObjectName("captionRow");
-      label->setFixedWidth(kBlockWidth);
+      label->setFixedWidth(width);
       label->setContentsMargins(40, 2, 0, 2);
       label->setStyleSheet("QLabel { border: 1px solid palette(mid); }");
       column->addWidget(label);
     }
-    auto* grid = new EditGrid(*p.data[static_cast<size_t>(g)], recalc, page);
-    grid->setFixedWidth(kBlockWidth);
     p.grids[static_cast<size_t>(g)] = grid;
     column->addWidget(grid);
   }
