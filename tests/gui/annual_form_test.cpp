@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -62,6 +63,14 @@ void shootTabs(TEnIncomeperYearForm* form, const QString& prefix) {
     form->grab().save(base + "_window.png");
     auto* scroll = qobject_cast<QScrollArea*>(form->tabs()->widget(t));
     scroll->widget()->grab().save(base + "_page.png");
+    // Grids wider than the page also at their right end.
+    bool scrolled = false;
+    for (EditGrid* g : scroll->widget()->findChildren<EditGrid*>()) {
+      QScrollBar* bar = g->view()->horizontalScrollBar();
+      scrolled = scrolled || bar->maximum() > 0;
+      bar->setValue(bar->maximum());
+    }
+    if (scrolled) form->grab().save(base + "_right.png");
   }
   form->tabs()->setCurrentIndex(0);
 }
