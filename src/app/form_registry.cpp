@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "persontax/detail_forms.h"
+#include "returns/annual_form.h"
 #include "returns/land_appreciation_form.h"
 #include "returns/return_forms.h"
 #include "statements/statement_form.h"
@@ -40,6 +41,7 @@ constexpr Registration kForms[] = {
     {"SB011", make<TTownHouseUseForm>},
     {"SB013", make<TCityHouseTaxForm>},
     {"SB014", make<TSoilAdditionValueMainForm>},
+    {"SB016", make<TEnIncomeperYearForm>},
     {"SB027", make<TVerhicleLicenseForm>},
 };
 

@@ -4,13 +4,6 @@
 
 namespace quill {
 
-size_t codePageLength(const std::string& utf8) {
-  size_t bytes = 0;
-  for (size_t i = 0; i < utf8.size(); i = nextCharEnd(utf8, i))
-    bytes += static_cast<unsigned char>(utf8[i]) < 0x80 ? 1 : 2;
-  return bytes;
-}
-
 PasswordChangeOutcome confirmPasswordChange(Exchange& ex, const PasswordChangeInput& in,
                                             const CommandSender& send) {
   PasswordChangeOutcome out;

@@ -17,9 +17,6 @@ struct PasswordChangeOutcome {
   bool close = true;              // false when a failure was reported: the dialog stays open
 };
 
-// The length of a text in bytes of the GB2312 code page.
-size_t codePageLength(const std::string& utf8);
-
 // "确认": the local part when a current local password is given, then the
 // communication part when a current communication password is given. Every
 // outcome is told to the operator.

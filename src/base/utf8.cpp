@@ -17,4 +17,11 @@ std::string leftChars(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, end));
 }
 
+std::size_t codePageLength(std::string_view utf8) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < utf8.size(); i = nextCharEnd(utf8, i))
+    bytes += static_cast<unsigned char>(utf8[i]) < 0x80 ? 1 : 2;
+  return bytes;
+}
+
 }  // namespace quill

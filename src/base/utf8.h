@@ -25,4 +25,8 @@ std::size_t nextCharEnd(std::string_view text, std::size_t pos);
 // The first n characters of a text; the whole text when it has fewer.
 std::string leftChars(std::string_view text, std::size_t n);
 
+// The length of a text in bytes of the legacy code page (GB2312), as length
+// limits of entries count it: an ASCII character 1, any other character 2.
+std::size_t codePageLength(std::string_view utf8);
+
 }  // namespace quill

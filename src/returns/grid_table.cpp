@@ -141,6 +141,11 @@ bool GridData::centred(int row, int column) const {
   return false;
 }
 
+bool GridData::dateCell(int row, int column) const {
+  if (def_->isSheet()) return contains(def_->lines.at(static_cast<size_t>(row)).dates, column);
+  return def_->columns.at(static_cast<size_t>(column)).date;
+}
+
 bool GridData::rowIsEmpty(int row) const {
   if (def_->rowIsEmpty) {
     RowRef r(const_cast<GridData&>(*this), row);

@@ -77,6 +77,7 @@ struct ColumnDefinition {
   std::string dependsText = {};  // ...and says so with this hint when it is blank
   int field = kSameField;      // record field, kNotStored for none
   std::string pickInitial = {};  // the entry a pick list of a blank cell opens on
+  std::string inputMask = {};    // the editor's input mask ("0000": four digits)
 };
 
 // A group heading over several columns: the first of two heading rows.
@@ -87,7 +88,7 @@ struct HeadingGroup {
   bool bothRows = false;  // of two heading rows: covers both, over its columns' own headings
 };
 
-// A merged area that starts on a line and reaches over the lines below it.
+// Cells merged from a line's cell down over `rows` lines and right over `columns`.
 struct LineArea {
   int column;
   int rows;
@@ -107,6 +108,7 @@ struct LineDefinition {
   PickSource pick = nullptr;       // a pick list in pickColumn of this line
   int pickColumn = -1;
   int height = 1;                  // in row heights
+  std::vector<int> dates = {};          // entered columns edited with a date editor
 };
 
 class GridData;
@@ -222,6 +224,8 @@ class GridData {
   bool amountCell(int row, int column) const;
   PickSource pickSource(int row, int column) const;
   bool centred(int row, int column) const;
+  // Whether a cell is edited with a date editor ("yyyy-mm-dd").
+  bool dateCell(int row, int column) const;
 
   bool rowIsEmpty(int row) const;
   void appendRow();

@@ -77,6 +77,11 @@ QVariant GridDataModel::data(const QModelIndex& index, int role) const {
       return qs(text);
     case Qt::EditRole:
       return qs(text);
+    case Qt::ToolTipRole:
+      // A grid without shown headings names the column under the mouse.
+      if (grid_.definition().headingHeight == 0)
+        return qs(columnOf(grid_, index.column()).heading);
+      return {};
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(grid_.centred(index.row(), index.column())
                                      ? Qt::Alignment(Qt::AlignCenter)
@@ -196,7 +201,7 @@ QWidget* EditGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     });
     return combo;
   }
-  if (!grid.definition().isSheet() && columnOf(grid, index.column()).date) {
+  if (grid.dateCell(index.row(), index.column())) {
     auto* edit = new QDateEdit(parent);
     edit->setDisplayFormat("yyyy-MM-dd");
     edit->setCalendarPopup(true);
@@ -205,6 +210,9 @@ QWidget* EditGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
   auto* editor = QStyledItemDelegate::createEditor(parent, option, index);
   const int limit = grid.definition().maxCellLength;
   if (auto* line = qobject_cast<QLineEdit*>(editor); line && limit > 0) line->setMaxLength(limit);
+  if (auto* line = qobject_cast<QLineEdit*>(editor))
+    if (const std::string& mask = columnOf(grid, index.column()).inputMask; !mask.empty())
+      line->setInputMask(qs(mask));
   return editor;
 }
 

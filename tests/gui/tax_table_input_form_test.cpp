@@ -45,6 +45,10 @@ struct Fixture : testing::SampleWindowWorld {
     if (auto* form = qobject_cast<ReturnForm*>(d)) {
       opened.push_back(form->objectName());
       if (onReturn) onReturn(form);
+    } else {
+      // A stored form with a frame of its own.
+      opened.push_back(d->metaObject()->className());
+      d->close();
     }
   }
 
@@ -168,13 +172,13 @@ class TaxTableInputFormTest : public QObject {
     form->close();
   }
 
-  void kindWithoutFormSaysSo() {
+  // The annual return, with a window of its own, opens from the chooser too.
+  void annualReturnOpensFromTheChooser() {
     Fixture f;
     f.chooserIndex = 10;  // the enterprise income tax annual return
     QPointer<TTaxTableInputForm> form = f.open();
     form->findChild<QPushButton*>("newButton")->click();
-    QVERIFY(f.opened.isEmpty());
-    QCOMPARE(f.op.last().caption, std::string("系统提示"));
+    QCOMPARE(f.opened, QStringList{"quill::TEnIncomeperYearForm"});
     form->close();
   }
 

@@ -1,5 +1,6 @@
 // The stamp tax, surcharge, prepayment, resource, withholding summary, funds,
-// house, land use and vehicle returns through the real windows against the
+// house, land use and vehicle returns, and the annual income tax return with
+// its schedules, through the real windows against the
 // running stand-in service: each entered through the
 // chooser, saved, reopened from the input list, uploaded from the online
 // declaration list, and viewed read-only from the declared grid.
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "returns/annual_form.h"
 #include "returns/funds.h"
 #include "returns/house_tax.h"
 #include "returns/prepayment.h"
@@ -238,6 +240,113 @@ class NewReturnsTest : public QObject {
           ->linkClicked(QString::fromStdString(href), r, 1);
       QVERIFY(viewed);
     }
+    input->close();
+    for (const auto& s : w.op.shown) QVERIFY2(!s.isErrorReport, s.text.c_str());
+  }
+
+  // Last year's annual return: the main return and four schedules entered
+  // through the chooser, saved, reopened with every figure, uploaded, viewed.
+  void annualReturnEnteredUploadedAndViewed() {
+    World w;
+    using namespace annual;
+    using mainsheet::kAmount;
+    using mainsheet::kLabel2;
+    const auto line = [](annual::Grid g, int n) { return gridDefinition(g).lineRow(n); };
+    auto* input = new TTaxTableInputForm(w.context);
+    std::function<void(TEnIncomeperYearForm*)> onReturn;
+    std::function<void(QDialog*)> run = [&](QDialog* d) {
+      if (auto* chooser = qobject_cast<TtaxTableTypeForm*>(d)) {
+        chooser->setModalRunner(run);
+        chooser->kindList()->setCurrentIndex(chooser->kindList()->findText("企业所得税年度纳税申报表"));
+        chooser->confirm();
+        chooser->close();
+      } else if (auto* form = qobject_cast<TEnIncomeperYearForm*>(d)) {
+        form->show();
+        if (onReturn) onReturn(form);
+      }
+    };
+    input->setModalRunner(run);
+    input->show();
+
+    onReturn = [&](TEnIncomeperYearForm* f) {
+      QCOMPARE(f->beginPicker()->date(), QDate(2025, 1, 1));
+      EditGrid* main = f->grid(kMain);
+      for (const LineDefinition& l : gridDefinition(kMain).lines)
+        if (l.number > 0 && !l.entered.empty())
+          type(main, line(kMain, l.number), kAmount, l.number == 1 ? "2000" : l.number == 15 ? "500" : "0");
+      type(main, line(kMain, kRateLine), kAmount, "33");
+      QCOMPARE(main->model()->index(line(kMain, 83), kAmount).data().toString(), QString("495.00"));
+      type(main, signatureRow(87), kLabel2, "2026-01-20");
+      type(main, signatureRow(85), kAmount, "2026-01-20");
+      type(main, signatureRow(86), kAmount, "Li");
+      type(main, signatureRow(87), kAmount, "ZH-001");
+      type(main, signatureRow(88), kAmount, "021-1234");
+      // A sheet with totals, a growing grid, a class list, a grid with its total row.
+      for (int n = 2; n <= 10; ++n) type(f->grid(kRevenue), line(kRevenue, n), revenue::kAmount, "200");
+      type(f->grid(kBadDebtIncurred), 0, baddebt::kAmount, "30");
+      type(f->grid(kBadDebtIncurred), 0, baddebt::kDue, "2025-06-30");
+      type(f->grid(kAdvertising), 0, advertising::kClass, "二、报刊杂志广告");
+      type(f->grid(kAdvertising), 0, advertising::kSpent, "60");
+      type(f->grid(kDonations), 0, donation::kAmount, "25");
+      f->save();
+    };
+    input->newReturn();
+    QCOMPARE(QString::fromStdString(w.op.last().text), QString("保存成功！"));
+    QCOMPARE(input->enteredGrid()->gridModel()->rowCount(), 3);
+
+    // Reopened from the entered grid with every figure.
+    bool reopened = false;
+    onReturn = [&](TEnIncomeperYearForm* f) {
+      reopened = true;
+      QVERIFY(f->saveButton()->isVisibleTo(f));
+      QCOMPARE(f->grid(kMain)->model()->index(line(kMain, 43), kAmount).data().toString(), QString("1500.00"));
+      QCOMPARE(f->grid(kMain)->model()->index(line(kMain, kRateLine), kAmount).data().toString(), QString("33"));
+      QCOMPARE(f->grid(kRevenue)->model()->index(line(kRevenue, 1), revenue::kAmount).data().toString(),
+               QString("1800.00"));
+      QCOMPARE(f->grid(kBadDebtIncurred)->model()->index(0, baddebt::kDue).data().toString(),
+               QString("2025-06-30"));
+      QCOMPARE(f->grid(kAdvertising)->model()->index(0, advertising::kClass).data().toString(),
+               QString("二、报刊杂志广告"));
+      QCOMPARE(f->grid(kDonations)->footerModel()->index(0, donation::kAmount).data().toString(),
+               QString("25.00"));
+      f->close();
+    };
+    std::string href, text;
+    parseLinkCell(input->enteredGrid()->gridModel()->text(1, 1).toStdString(), href, text);
+    emit qobject_cast<LinkDelegate*>(input->enteredGrid()->itemDelegate())
+        ->linkClicked(QString::fromStdString(href), 1, 1);
+    QVERIFY(reopened);
+
+    // Uploaded from the online declaration list.
+    auto* declare = new TtaxTableDeclareForm(w.context, w.session);
+    declare->show();
+    GridModel* rows = declare->grid()->gridModel();
+    QCOMPARE(rows->rowCount(), 3);
+    rows->setChecked(1, true);
+    declare->upload();
+    QCOMPARE(w.op.last().caption, std::string("成功提示"));
+    const InfoList e = searchIndex(testing::kSampleUser, "01", "", "", "SB016", "");
+    QCOMPARE(e.size(), size_t(1));
+    QVERIFY(e[0].TaxStutasCode != "1");
+    QCOMPARE(e[0].TaxFinal, std::string("495.00"));
+    declare->close();
+
+    // Viewed read-only from the declared grid.
+    input->rebuild();
+    QCOMPARE(input->declaredGrid()->gridModel()->rowCount(), 3);
+    bool viewed = false;
+    onReturn = [&](TEnIncomeperYearForm* f) {
+      viewed = true;
+      QVERIFY(!f->saveButton()->isVisibleTo(f));
+      QVERIFY(!(f->grid(kMain)->model()->index(line(kMain, 1), kAmount).flags() & Qt::ItemIsEditable));
+      QVERIFY(!(f->grid(kDonations)->model()->index(0, donation::kAmount).flags() & Qt::ItemIsEditable));
+      QCOMPARE(f->grid(kMain)->model()->index(line(kMain, 83), kAmount).data().toString(), QString("495.00"));
+      f->close();
+    };
+    parseLinkCell(input->declaredGrid()->gridModel()->text(1, 1).toStdString(), href, text);
+    emit qobject_cast<LinkDelegate*>(input->declaredGrid()->itemDelegate())
+        ->linkClicked(QString::fromStdString(href), 1, 1);
+    QVERIFY(viewed);
     input->close();
     for (const auto& s : w.op.shown) QVERIFY2(!s.isErrorReport, s.text.c_str());
   }

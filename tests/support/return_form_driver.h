@@ -58,4 +58,42 @@ inline void pick(ReturnForm* form, int grid, int row, int column, const QString&
   chooseFromPopup(combo, at);
 }
 
+// The same on a grid of a window of its own (one that is no ReturnForm).
+inline void type(EditGrid* grid, int row, int column, const QString& text) {
+  QTableView* view = grid->view();
+  const QModelIndex at = grid->model()->index(row, column);
+  view->setCurrentIndex(at);
+  if (!view->indexWidget(at)) view->edit(at);
+  QWidget* editor = view->indexWidget(at);
+  QVERIFY2(editor, "no editor");
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+    date->setDate(QDate::fromString(text, "yyyy-MM-dd"));
+  } else {
+    if (line) line->clear();
+    if (line && text.toLatin1() != text.toUtf8())
+      line->insert(text);
+    else
+      QTest::keyClicks(editor, text);
+  }
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+}
+
+inline void pick(EditGrid* grid, int row, int column, const QString& code) {
+  QTableView* view = grid->view();
+  const QModelIndex at = grid->model()->index(row, column);
+  view->setCurrentIndex(at);
+  if (!view->indexWidget(at)) view->edit(at);
+  auto* combo = qobject_cast<QComboBox*>(view->indexWidget(at));
+  QVERIFY2(combo, "no pick list");
+  const int index = combo->findText(code);
+  QVERIFY2(index > 0, qPrintable("not offered: " + code));
+  chooseFromPopup(combo, index);
+}
+
+inline QString shown(EditGrid* grid, int row, int column) {
+  return grid->model()->index(row, column).data().toString();
+}
+
 }  // namespace quill::testing::driver

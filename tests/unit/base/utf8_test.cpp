@@ -36,4 +36,13 @@ TEST(Utf8, StepsByWholeCharacters) {
     EXPECT_EQ(utf8SequenceLength(l.byte), l.length) << int(l.byte);
 }
 
+// Length limits count bytes of the legacy code page: 1 per ASCII character, 2 otherwise.
+TEST(Utf8, CodePageLength) {
+  const std::pair<const char*, size_t> cases[] = {
+      {"", 0}, {"abc", 3}, {"中文", 4}, {"a中b", 4}, {"十一个汉字十一个汉字十", 22}, {"é", 2},
+      {"\xE4\xB8", 2},  // a cut sequence is one character
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(codePageLength(text), bytes) << text;
+}
+
 }  // namespace quill
