@@ -2,6 +2,7 @@
 // code. A new form is one line here.
 #include <string_view>
 
+#include "insurance/insurance_forms.h"
 #include "persontax/detail_forms.h"
 #include "returns/return_forms.h"
 #include "statements/statement_form.h"
@@ -38,6 +39,7 @@ constexpr Registration kForms[] = {
     {"SB011", make<TTownHouseUseForm>},
     {"SB013", make<TCityHouseTaxForm>},
     {"SB027", make<TVerhicleLicenseForm>},
+    {"SHB01", make<TSocialInsuranceForm>},
 };
 
 }  // namespace

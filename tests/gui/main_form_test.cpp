@@ -227,14 +227,22 @@ class MainFormTest : public QObject {
   // Every press docks a new form over the panel; closing the upper one reveals
   // the lower, and a section change leaves them docked.
   void queryButtonsDockANewFormEachPress_data() {
+    QTest::addColumn<int>("section");
     QTest::addColumn<int>("buttonNumber");
     QTest::addColumn<QString>("className");
-    QTest::newRow("6/5") << 5 << "quill::TTaxpayerInfoForm";
-    QTest::newRow("6/6") << 6 << "quill::TSearchAuthInfoForm";
-    QTest::newRow("6/7") << 7 << "quill::TBankInfoForm";
+    QTest::newRow("5/1") << 5 << 1 << "quill::TInsuranceInputForm";
+    QTest::newRow("5/2") << 5 << 2 << "quill::TInsuranceDeclareForm";
+    QTest::newRow("6/1") << 6 << 1 << "quill::TSearchDeclareInfoForm";
+    QTest::newRow("6/2") << 6 << 2 << "quill::TSearchShbInfoForm";
+    QTest::newRow("6/3") << 6 << 3 << "quill::TSearchCwForm";
+    QTest::newRow("6/4") << 6 << 4 << "quill::TSearchPersonalTaxForm";
+    QTest::newRow("6/5") << 6 << 5 << "quill::TTaxpayerInfoForm";
+    QTest::newRow("6/6") << 6 << 6 << "quill::TSearchAuthInfoForm";
+    QTest::newRow("6/7") << 6 << 7 << "quill::TBankInfoForm";
   }
 
   void queryButtonsDockANewFormEachPress() {
+    QFETCH(int, section);
     QFETCH(int, buttonNumber);
     QFETCH(QString, className);
     Folder folder;
@@ -242,7 +250,7 @@ class MainFormTest : public QObject {
     Window w;
     w.open();
     QWidget* panel = w("showPanel");
-    press(w(menu(6)));
+    press(w(menu(section)));
     press(w(button(buttonNumber)));
     press(w(button(buttonNumber)));
     const QList<WorkingForm*> forms = docked(panel);
