@@ -112,7 +112,7 @@ class InsuranceAndSearchTest : public QObject {
     QCOMPARE(f.op.shown.back().text, std::string("保存成功！"));
     GridModel* entered = list->enteredGrid()->gridModel();
     QCOMPARE(entered->rowCount(), 3);
-    QVERIFY(entered->text(1, 1).contains("岚泽省社会保险费缴费申请表"));
+    QVERIFY(entered->text(1, 1).contains("社会保险费缴费申报表"));
     QCOMPARE(entered->text(1, 2), QString("2150.00"));
     QCOMPARE(entered->text(0, 4), QString("操作"));
     QVERIFY(list->enteredGrid()->isColumnHidden(3));
@@ -132,7 +132,7 @@ class InsuranceAndSearchTest : public QObject {
     list->enteredLinkClicked(savedName, 1, 1);
     QVERIFY(reopened);
 
-    f.op.answers = {Operator::Answer::Ok};
+    f.op.answers = {Answer::Ok};
     list->enteredLinkClicked("SHB01", 1, 4);
     QCOMPARE(f.op.shown.back().text, std::string("删除成功！"));
     QCOMPARE(entered->rowCount(), 2);
@@ -185,7 +185,7 @@ class InsuranceAndSearchTest : public QObject {
     auto* list = f.show(new TInsuranceDeclareForm(f.context, f.session));
     GridModel* m = list->grid()->gridModel();
     QCOMPARE(m->text(0, 2), QString("应纳税额"));
-    QCOMPARE(m->text(1, 1), QString("岚泽省社会保险费缴费申请表"));
+    QCOMPARE(m->text(1, 1), QString("社会保险费缴费申报表"));
     QCOMPARE(m->text(1, 2), QString("20.00"));
     QCOMPARE(m->text(1, 3), QString("2026年11月"));
     QCOMPARE(list->windowTitle(), QString("社保信息在线上传"));
@@ -233,10 +233,10 @@ class InsuranceAndSearchTest : public QObject {
       const char* opens;
     };
     const Case cases[] = {
-        {new TSearchDeclareInfoForm(f.context), 1, 1, 1, "search_returns", "TBusinessTaxForm"},
-        {new TSearchShbInfoForm(f.context), -1, 2, 0, "search_insurance", "SocialInsuranceForm"},
-        {new TSearchCwForm(f.context), 1, 1, 0, "search_statements", "TCW001Form"},
-        {new TSearchPersonalTaxForm(f.context), -1, 1, 0, "search_details", ""},
+        {new TSearchDeclareInfoForm(f.context), 1, 1, 1, "search_returns", "quill::TBusinessTaxForm"},
+        {new TSearchShbInfoForm(f.context), -1, 2, 0, "search_insurance", "quill::TSocialInsuranceForm"},
+        {new TSearchCwForm(f.context), 1, 1, 0, "search_statements", "quill::TCW001Form"},
+        {new TSearchPersonalTaxForm(f.context), -1, 1, 0, "search_details", "quill::TAgentOfPersonalTaxForm"},
     };
     for (const Case& c : cases) {
       QPointer<HistorySearchForm> form = f.show(c.form);
@@ -251,7 +251,7 @@ class InsuranceAndSearchTest : public QObject {
       int opened = 0;
       f.onDialog = [&](QDialog* d) {
         ++opened;
-        if (*c.opens) QVERIFY2(d->inherits(c.opens) || d->objectName() == c.opens, c.opens);
+        QVERIFY2(d->inherits(c.opens), c.opens);
         QCOMPARE(whatCanChange(d), QStringList());
         bool back = false;
         for (QPushButton* b : d->findChildren<QPushButton*>())

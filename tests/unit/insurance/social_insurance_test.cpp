@@ -133,7 +133,10 @@ TEST_F(SocialReturn, SavedReturnReopensAsEnteredAndResavesInPlace) {
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].FileName, name);
   EXPECT_EQ(listed[0].DataClassCode, "04");
-  EXPECT_EQ(listed[0].MaterialTypeName, "岚泽省社会保险费缴费申请表");
+  // The record names the return as the index record of the insurance return
+  // does; the index lists it under the name of its type element.
+  EXPECT_EQ(socialIndexEntry(input, session, today).MaterialTypeName, "岚泽省社会保险费缴费申请表");
+  EXPECT_EQ(listed[0].MaterialTypeName, "社会保险费缴费申报表");
   EXPECT_EQ(listed[0].TaxFinal, "2150.00");
   EXPECT_EQ(listed[0].TaxTermBegin, "2026-12-01") << "January declares December";
   EXPECT_EQ(listed[0].TaxTermEnd, "2026-12-31");
@@ -149,7 +152,7 @@ TEST_F(SocialReturn, SavedReturnReopensAsEnteredAndResavesInPlace) {
   EXPECT_EQ(r.period, input.period);
   for (int row = 0; row < 2; ++row)
     for (int c = 0; c < kColumns; ++c) EXPECT_EQ(back.cell(row, c), grid.cell(row, c));
-  EXPECT_TRUE(back.rowIsEmpty(2));
+  EXPECT_EQ(back.rowCount(), 2) << "one row per stored line";
 
   input.fileName = name;
   EXPECT_EQ(saveSocialReturn(input, session, today), name);
