@@ -123,7 +123,7 @@ TSocialInsuranceForm::TSocialInsuranceForm(const FormContext& context, QWidget* 
   layout->addWidget(p.grid);
 
   // The signature block follows the detail grid as it grows and shrinks.
-  p.signature = new CellBlock(4, {118, 118, 118, 118, 118, 118}, this);
+  p.signature = new CellBlock(4, {150, 86, 140, 96, 120, 116}, this);
   p.signature->setObjectName("SignGrid");
   CellBlockModel* s = p.signature->block();
   s->setMaxLength(20);

@@ -27,13 +27,13 @@ const std::vector<StatusChoice> kUploadStates = {
 std::vector<GridTable> splitGrids() {
   return {
       {"已申报：", "declaredGrid", Rows::Declared,
-       {{"序号", 40, Cell::Number}, {"资料名称", 230, Cell::NameLink},
+       {{"序号", 40, Cell::Number}, {"资料名称", 220, Cell::NameLink},
         {"申报时间", 80, Cell::DeclareDate}, {"应纳金额", 80, Cell::TaxFinal},
-        {"状态", 70, Cell::StatusName}, {"发生时间", 100, Cell::OccurTime},
+        {"状态", 70, Cell::StatusName}, {"发生时间", 90, Cell::OccurTime},
         {"MaterialTypeCode", 0, Cell::TypeCode}}},
       {"已录入：", "enteredGrid", Rows::Entered,
-       {{"序号", 40, Cell::Number}, {"资料名称", 300, Cell::NameLink},
-        {"录入时间", 130, Cell::DeclareDate}, {"应纳金额", 130, Cell::TaxFinal},
+       {{"序号", 40, Cell::Number}, {"资料名称", 290, Cell::NameLink},
+        {"录入时间", 125, Cell::DeclareDate}, {"应纳金额", 125, Cell::TaxFinal},
         {"MaterialTypeCode", 0, Cell::TypeCode}}},
   };
 }
