@@ -12,6 +12,7 @@
 #include "queries/history_search.h"
 #include "queries/search_forms.h"
 #include "ratio_reporter.h"
+#include "ui/grid.h"
 #include "store/doc_index.h"
 #include "ui/qt_dates.h"
 
@@ -76,6 +77,9 @@ void BM_ReturnSearchAndFill(benchmark::State& state) {
   form.fromPicker()->setDate(toQDate(kFrom));
   form.toPicker()->setDate(toQDate(kTo));
   for (auto _ : state) form.query();
+  // Heading and footer rows included.
+  state.counters["rows"] =
+      form.grid(0)->gridModel()->rowCount() + form.grid(1)->gridModel()->rowCount();
 }
 
 BENCHMARK(BM_Baseline_StreamRead)->Unit(benchmark::kMillisecond);
