@@ -26,8 +26,9 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 constexpr int kLeft = 40;
 constexpr int kBlockWidth = 708;
 
-// Header cells: labels and where the values go.
-enum HeaderCell { kRegCodeCol = 1, kLevyCol = 3, kMethodCol = 5, kNameCol = 1, kBankCol = 4 };
+// Columns of the header's values: row 0 code, levy type, method; row 1 name, bank account.
+constexpr int kRegCodeCol = 1, kLevyCol = 3, kMethodCol = 5;
+constexpr int kNameCol = 1, kBankCol = 4;
 
 }  // namespace
 

@@ -109,7 +109,7 @@ HistorySearchForm::HistorySearchForm(const FormContext& context, const history::
   auto* back = new QHBoxLayout;
   back->addStretch();
   auto* close = new QPushButton("返  回", resultPanel);
-  close->setObjectName("Button1");
+  close->setObjectName("returnButton");
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   back->addWidget(close);
   results->addLayout(back);
