@@ -2,6 +2,7 @@
 // code. A new form is one line here.
 #include <string_view>
 
+#include "insurance/insurance_forms.h"
 #include "persontax/detail_forms.h"
 #include "returns/annual_form.h"
 #include "returns/land_appreciation_form.h"
@@ -43,6 +44,7 @@ constexpr Registration kForms[] = {
     {"SB014", make<TSoilAdditionValueMainForm>},
     {"SB016", make<TEnIncomeperYearForm>},
     {"SB027", make<TVerhicleLicenseForm>},
+    {"SHB01", make<TSocialInsuranceForm>},
 };
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include "base/error.h"
 #include "app/change_pwd_form.h"
+#include "insurance/insurance_forms.h"
 #include "persontax/detail_input_form.h"
+#include "queries/search_forms.h"
 #include "queries/taxpayer_info_forms.h"
 #include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"
@@ -256,7 +258,17 @@ void TmainForm::buttonPress(int button) {
   });
 }
 
-// Forms are added here as they are written; the others open nothing yet.
+namespace {
+// A history search, opening what it finds through the window's modal runner.
+template <class Search>
+WorkingForm* makeSearch(const FormContext& context, QWidget* panel, const ModalRunner& runner) {
+  auto* form = new Search(context, panel);
+  form->setModalRunner(runner);
+  return form;
+}
+}  // namespace
+
+// Every function button's working form.
 WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
   const FormContext context{session_, op_, clock_};
   switch (form) {
@@ -288,15 +300,31 @@ WorkingForm* TmainForm::createWorkingForm(nav::Form form) {
     }
     case nav::Form::TFinanceInfoUploadForm:
       return new TFinanceInfoUploadForm(context, session_, showPanel_);
+    case nav::Form::TInsuranceInputForm: {
+      auto* form = new TInsuranceInputForm(context, showPanel_);
+      form->setModalRunner(runner_);
+      return form;
+    }
+    case nav::Form::TInsuranceDeclareForm:
+      return new TInsuranceDeclareForm(context, session_, showPanel_);
+    case nav::Form::TSearchDeclareInfoForm:
+      return makeSearch<TSearchDeclareInfoForm>(context, showPanel_, runner_);
+    case nav::Form::TSearchShbInfoForm:
+      return makeSearch<TSearchShbInfoForm>(context, showPanel_, runner_);
+    case nav::Form::TSearchCwForm:
+      return makeSearch<TSearchCwForm>(context, showPanel_, runner_);
+    case nav::Form::TSearchPersonalTaxForm:
+      return makeSearch<TSearchPersonalTaxForm>(context, showPanel_, runner_);
     case nav::Form::TTaxpayerInfoForm:
       return new TTaxpayerInfoForm(context, showPanel_);
     case nav::Form::TSearchAuthInfoForm:
       return new TSearchAuthInfoForm(context, showPanel_);
     case nav::Form::TBankInfoForm:
       return new TBankInfoForm(context, showPanel_);
-    default:
+    case nav::Form::TChangePwdForm:  // a modal dialog, see runDialog
       return nullptr;
   }
+  return nullptr;
 }
 
 void TmainForm::runDialog(nav::Form form) {

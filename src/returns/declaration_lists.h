@@ -40,13 +40,19 @@ struct InputListRows {
   std::vector<ListRow> declared;
 };
 InputListRows inputListRows(const Date& today, const std::string& userId);
+// The same for the social insurance returns: the entered rows leave the date
+// cell empty (the grid hides it), the declared ones the upload date.
+InputListRows insuranceInputListRows(const Date& today, const std::string& userId);
 
 // The online declaration list: the returns of the month not yet uploaded.
 // Cells: check box (empty), 资料名称, 实纳税额, 所属期, MaterialId, FileName,
 // MaterialTypeCode.
 std::vector<ListRow> declareListRows(const Date& today, const std::string& userId);
+// The same for the social insurance returns (所属期 "yyyy年mm月" of the period's start).
+std::vector<ListRow> insuranceDeclareListRows(const Date& today, const std::string& userId);
 // The upload entries of the ticked rows, in row order.
-InfoList uploadEntries(const std::vector<ListRow>& rows, const std::vector<bool>& ticked);
+InfoList uploadEntries(const std::vector<ListRow>& rows, const std::vector<bool>& ticked,
+                       const std::string& dataClass = kClassReturns);
 
 // A stored return opened from a list row: its type, identity and content.
 struct ListedReturn {
@@ -60,9 +66,39 @@ struct ListedReturn {
 // reopenable kind, viewing a viewable one). Throws quill::Error naming the
 // file when it cannot be read.
 std::optional<ListedReturn> openListedReturn(const ListRow& row, const std::string& fileName,
-                                             const std::string& userId, bool viewing);
+                                             const std::string& userId, bool viewing,
+                                             const std::string& dataClass = kClassReturns);
 // Deletes the entered return of an input-list row (its file and index entry).
-void deleteListedReturn(const ListRow& row, const std::string& typeCode, const std::string& userId);
+void deleteListedReturn(const ListRow& row, const std::string& typeCode, const std::string& userId,
+                        const std::string& dataClass = kClassReturns);
+
+// What sets one input list apart from another: its texts, grid headings and
+// widths (a width of 0 hides the column), data class and rows.
+struct InputListKind {
+  const char* objectName;
+  const char* caption;     // caption and title
+  const char* newButton;   // the button that opens the chooser
+  const char* dataClass;
+  std::array<const char*, 7> enteredHeadings;
+  std::array<int, 7> enteredWidths;
+  std::array<const char*, 7> declaredHeadings;
+  std::array<int, 7> declaredWidths;
+  InputListRows (*rows)(const Date& today, const std::string& userId);
+};
+const InputListKind& returnInputList();
+const InputListKind& insuranceInputList();
+
+// The same for the upload lists.
+struct DeclareListKind {
+  const char* objectName;
+  const char* caption;
+  const char* title;
+  const char* dataClass;
+  std::array<const char*, 7> headings;
+  std::vector<ListRow> (*rows)(const Date& today, const std::string& userId);
+};
+const DeclareListKind& returnDeclareList();
+const DeclareListKind& insuranceDeclareList();
 
 // Height of a list grid of `rows` rows (heading and footer included).
 int listGridHeight(int rows, int rowHeight);

@@ -20,13 +20,20 @@ constexpr int kCheckColumn = 0;
 
 TtaxTableDeclareForm::TtaxTableDeclareForm(const FormContext& context, Session& session,
                                            QWidget* parent, CommandSender send, Connectivity net)
-    : WorkingForm(context, "纳税申报表在线上传", parent),
+    : TtaxTableDeclareForm(context, returnDeclareList(), session, parent, std::move(send),
+                           std::move(net)) {}
+
+TtaxTableDeclareForm::TtaxTableDeclareForm(const FormContext& context, const DeclareListKind& kind,
+                                           Session& session, QWidget* parent, CommandSender send,
+                                           Connectivity net)
+    : WorkingForm(context, QString::fromUtf8(kind.caption), parent),
+      kind_(kind),
       session_(session),
       send_(withBusyCursor(std::move(send))),
       net_(std::move(net)) {
-  setObjectName("taxTableDeclareForm");
+  setObjectName(kind.objectName);
   setMinimumSize(kWidth, kHeight);
-  QVBoxLayout* layout = contentColumn("在线申报", 10);
+  QVBoxLayout* layout = contentColumn(QString::fromUtf8(kind.title), 10);
   QWidget* content = layout->parentWidget();
 
   auto* dates = new QHBoxLayout;
@@ -64,8 +71,10 @@ TtaxTableDeclareForm::TtaxTableDeclareForm(const FormContext& context, Session& 
 void TtaxTableDeclareForm::rebuild() {
   const Date today = context().clock.today();
   month_.show(today);
-  rows_ = declareListRows(today, session().UserID);
-  QList<QStringList> table{{"", "资料名称", "实纳税额", "所属期", "资料ID", "文件名", "资料类型编码"}};
+  rows_ = kind_.rows(today, session().UserID);
+  QStringList heading;
+  for (const char* h : kind_.headings) heading << QString::fromUtf8(h);
+  QList<QStringList> table{heading};
   for (const ListRow& r : rows_) {
     QStringList cells;
     for (const std::string& c : r) cells << QString::fromStdString(c);
@@ -91,7 +100,7 @@ void TtaxTableDeclareForm::upload() {
     std::vector<bool> ticked;
     for (size_t i = 0; i < rows_.size(); ++i)
       ticked.push_back(grid_->gridModel()->isChecked(static_cast<int>(i) + 1));
-    InfoList entries = uploadEntries(rows_, ticked);
+    InfoList entries = uploadEntries(rows_, ticked, kind_.dataClass);
     if (entries.empty()) {
       context().op.messageBox("请选择至少一张申报表！", kCaptionError, kIconWarning);
     } else {

@@ -1,6 +1,8 @@
 #pragma once
-// The online declaration list: this month's returns not yet uploaded, with
-// check boxes, the connection test and the upload of the ticked returns.
+// The online declaration list: this month's materials of one data class not
+// yet uploaded, with check boxes, the connection test and the upload of the
+// ticked ones as "declare". The return and insurance lists differ by their
+// DeclareListKind.
 #include <vector>
 
 #include "returns/declaration_lists.h"
@@ -20,6 +22,8 @@ class TtaxTableDeclareForm : public WorkingForm {
   TtaxTableDeclareForm(const FormContext& context, Session& session, QWidget* parent = nullptr,
                        CommandSender send = sendCommand,
                        Connectivity net = systemConnectivity());
+  TtaxTableDeclareForm(const FormContext& context, const DeclareListKind& kind, Session& session,
+                       QWidget* parent, CommandSender send, Connectivity net);
 
   Grid* grid() const { return grid_; }
   void rebuild();
@@ -28,6 +32,7 @@ class TtaxTableDeclareForm : public WorkingForm {
   void upload();
 
  private:
+  const DeclareListKind& kind_;
   Session& session_;
   CommandSender send_;
   Connectivity net_;

@@ -20,11 +20,14 @@ using namespace input_list;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-Grid* listGrid(QWidget* parent, const char* name, const QStringList& headings) {
+Grid* listGrid(QWidget* parent, const char* name, const std::array<const char*, 7>& headings,
+               const std::array<int, 7>& widths) {
   auto* grid = new Grid(parent);
   grid->setObjectName(name);
-  grid->setListColumns({40, 210, 104, 104, 104, 0, 0}, kNumber);
-  grid->gridModel()->setRows(QList<QStringList>{headings, QStringList()});
+  grid->setListColumns(std::vector<int>(widths.begin(), widths.end()), kNumber);
+  QStringList heading;
+  for (const char* h : headings) heading << QString::fromUtf8(h);
+  grid->gridModel()->setRows(QList<QStringList>{heading, QStringList()});
   grid->setFixedWidth(grid->sizeForHeight(0).width() + grid->verticalScrollBar()->sizeHint().width());
   return grid;
 }
@@ -32,10 +35,14 @@ Grid* listGrid(QWidget* parent, const char* name, const QStringList& headings) {
 }  // namespace
 
 TTaxTableInputForm::TTaxTableInputForm(const FormContext& context, QWidget* parent)
-    : WorkingForm(context, "申报表录入", parent) {
-  setObjectName("TaxTableInputForm");
+    : TTaxTableInputForm(context, returnInputList(), parent) {}
+
+TTaxTableInputForm::TTaxTableInputForm(const FormContext& context, const InputListKind& kind,
+                                       QWidget* parent)
+    : WorkingForm(context, QString::fromUtf8(kind.caption), parent), kind_(kind) {
+  setObjectName(kind.objectName);
   setMinimumSize(kWidth, kHeight);
-  QVBoxLayout* layout = contentColumn("申报表录入", 0);
+  QVBoxLayout* layout = contentColumn(QString::fromUtf8(kind.caption), 0);
   QWidget* content = layout->parentWidget();
   layout->itemAt(0)->widget()->setFixedHeight(32);  // the title
 
@@ -47,7 +54,7 @@ TTaxTableInputForm::TTaxTableInputForm(const FormContext& context, QWidget* pare
   query->hide();
   connect(query, &QPushButton::clicked, this, &TTaxTableInputForm::rebuild);
   row1->addStretch();
-  auto* add = new QPushButton("新增申报表", panel1);
+  auto* add = new QPushButton(QString::fromUtf8(kind.newButton), panel1);
   add->setObjectName("newButton");
   connect(add, &QPushButton::clicked, this, &TTaxTableInputForm::newReturn);
   row1->addWidget(add);
@@ -58,13 +65,11 @@ TTaxTableInputForm::TTaxTableInputForm(const FormContext& context, QWidget* pare
   auto* col2 = new QVBoxLayout(panel2);
   col2->setSpacing(6);
   col2->addWidget(new QLabel("已申报：", panel2));
-  declared_ = listGrid(panel2, "declaredGrid",
-                       {"序号", "资料名称", "实纳金额", "状态", "上传日期", "资料ID", "资料类型代码"});
+  declared_ = listGrid(panel2, "declaredGrid", kind.declaredHeadings, kind.declaredWidths);
   col2->addWidget(declared_);
   col2->addSpacing(8);
   col2->addWidget(new QLabel("已录入：", panel2));
-  entered_ = listGrid(panel2, "enteredGrid",
-                      {"序号", "资料名称", "实纳金额", "录入日期", "操作", "资料ID", "资料类型编码"});
+  entered_ = listGrid(panel2, "enteredGrid", kind.enteredHeadings, kind.enteredWidths);
   col2->addWidget(entered_);
   auto* row2 = new QHBoxLayout;
   row2->addStretch();
@@ -106,7 +111,7 @@ void TTaxTableInputForm::fill(Grid* grid, const std::vector<ListRow>& rows) {
 void TTaxTableInputForm::rebuild() {
   const Date today = context().clock.today();
   month_.show(today);
-  InputListRows rows = inputListRows(today, session().UserID);
+  InputListRows rows = kind_.rows(today, session().UserID);
   enteredRows_ = std::move(rows.entered);
   declaredRows_ = std::move(rows.declared);
   fill(entered_, enteredRows_);
@@ -115,12 +120,16 @@ void TTaxTableInputForm::rebuild() {
 
 void TTaxTableInputForm::newReturn() {
   guarded(context().op, [&] {
-    auto* chooser = new TtaxTableTypeForm(context(), this);
+    TtaxTableTypeForm* chooser = makeChooser();
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->setModalRunner(runner_);
     runner_(chooser);
   });
   guarded(context().op, [&] { rebuild(); });
+}
+
+TtaxTableTypeForm* TTaxTableInputForm::makeChooser() {
+  return new TtaxTableTypeForm(context(), this);
 }
 
 void TTaxTableInputForm::enteredLinkClicked(const QString& href, int row, int column) {
@@ -146,7 +155,7 @@ void TTaxTableInputForm::declaredLinkClicked(const QString& href, int row, int c
 // failure while reading reaches the error report and no form opens.
 void TTaxTableInputForm::openStored(const ListRow& row, const std::string& fileName,
                                     bool viewing) {
-  const auto listed = openListedReturn(row, fileName, session().UserID, viewing);
+  const auto listed = openListedReturn(row, fileName, session().UserID, viewing, kind_.dataClass);
   if (!listed) return;
   StoredForm* stored = createStoredFormOrSay(listed->typeCode, context(), this);
   if (!stored) return;
@@ -164,7 +173,8 @@ void TTaxTableInputForm::remove(int index, const std::string& typeCode) {
   Operator& op = context().op;
   if (!op.ask("确定删除此申报表？", kCaptionSystem)) return;
   try {
-    deleteListedReturn(enteredRows_[static_cast<size_t>(index)], typeCode, session().UserID);
+    deleteListedReturn(enteredRows_[static_cast<size_t>(index)], typeCode, session().UserID,
+                       kind_.dataClass);
   } catch (const std::exception&) {
     op.messageBox("未知原因出错！", kCaptionError, kIconWarning);
     return;

@@ -1,6 +1,7 @@
 #pragma once
-// The return input list: this month's entered returns (reopen, delete) and
-// declared returns (view), and new returns through the kind chooser.
+// The input list: this month's entered materials of one data class (reopen,
+// delete) and declared ones (view), and new ones through the kind chooser.
+// The return list and the insurance list differ only by their InputListKind.
 #include <vector>
 
 #include "returns/declaration_lists.h"
@@ -16,6 +17,8 @@ class TTaxTableInputForm : public WorkingForm {
   Q_OBJECT
  public:
   explicit TTaxTableInputForm(const FormContext& context, QWidget* parent = nullptr);
+  TTaxTableInputForm(const FormContext& context, const InputListKind& kind,
+                     QWidget* parent = nullptr);
   void setModalRunner(ModalRunner runner) { runner_ = std::move(runner); }
 
   Grid* enteredGrid() const { return entered_; }
@@ -29,11 +32,16 @@ class TTaxTableInputForm : public WorkingForm {
   void enteredLinkClicked(const QString& href, int row, int column);
   void declaredLinkClicked(const QString& href, int row, int column);
 
+ protected:
+  // The chooser "新增申报表" (or the kind's new button) opens.
+  virtual TtaxTableTypeForm* makeChooser();
+
  private:
   void fill(Grid* grid, const std::vector<ListRow>& rows);
   void openStored(const ListRow& row, const std::string& fileName, bool viewing);
   void remove(int index, const std::string& typeCode);
 
+  const InputListKind& kind_;
   MonthPickers month_;
   Grid* declared_;
   Grid* entered_;

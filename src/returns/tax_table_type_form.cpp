@@ -16,27 +16,31 @@
 namespace quill {
 
 TtaxTableTypeForm::TtaxTableTypeForm(const FormContext& context, QWidget* parent)
+    : TtaxTableTypeForm(context, "请选择申报表", chooserKinds(), parent) {}
+
+TtaxTableTypeForm::TtaxTableTypeForm(const FormContext& context, const QString& heading,
+                                     const std::vector<ChooserKind>& kinds, QWidget* parent)
     : QDialog(parent), context_(context), list_(new QComboBox(this)) {
   setObjectName("taxTableTypeForm");
-  setWindowTitle("请选择申报表");
+  setWindowTitle(heading);
   setFixedSize(347, 240);
   setModal(true);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 20);
-  auto* heading = new QLabel("请选择申报表", this);
-  heading->setObjectName("headingLabel");
-  QFont font = heading->font();
+  auto* title = new QLabel(heading, this);
+  title->setObjectName("headingLabel");
+  QFont font = title->font();
   font.setPointSizeF(font.pointSizeF() + 3);
   font.setBold(true);
-  heading->setFont(font);
-  heading->setAlignment(Qt::AlignCenter);
-  layout->addWidget(heading);
+  title->setFont(font);
+  title->setAlignment(Qt::AlignCenter);
+  layout->addWidget(title);
   layout->addStretch();
 
   list_->setObjectName("ComboBox1");
   list_->setEditable(false);
-  for (const ChooserKind& k : chooserKinds()) list_->addItem(QString::fromUtf8(k.text), k.kind);
+  for (const ChooserKind& k : kinds) list_->addItem(QString::fromUtf8(k.text), k.kind);
   list_->setCurrentIndex(0);
   layout->addWidget(list_);
   layout->addStretch();

@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <functional>
 
+#include <vector>
+
+#include "returns/declaration_lists.h"
 #include "ui/working_form.h"
 
 class QComboBox;
@@ -15,6 +18,9 @@ class TtaxTableTypeForm : public QDialog {
   Q_OBJECT
  public:
   explicit TtaxTableTypeForm(const FormContext& context, QWidget* parent = nullptr);
+  // A chooser of other kinds under its own heading (the insurance types).
+  TtaxTableTypeForm(const FormContext& context, const QString& heading,
+                    const std::vector<ChooserKind>& kinds, QWidget* parent = nullptr);
   void setModalRunner(ModalRunner runner) { runner_ = std::move(runner); }
   QComboBox* kindList() const { return list_; }
   // "确定": create and show the chosen kind's form.

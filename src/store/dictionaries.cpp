@@ -484,7 +484,8 @@ std::optional<std::string> getSocCode(const Dictionaries& d, const std::string& 
 std::optional<std::string> getArticleItemRatePercent(const Dictionaries& d,
                                                      const std::string& articleItemCode) {
   for (const RArticleItem& a : d.ArticleItemList.records)
-    if (a.ArticleItemCode == articleItemCode) return numberText(parseNumber(a.TaxRate) * 100);
+    if (a.ArticleItemCode == articleItemCode)
+      return isNumber(a.TaxRate) ? numberText(parseNumber(a.TaxRate) * 100) : std::string();
   return std::nullopt;
 }
 

@@ -60,8 +60,8 @@ std::vector<const RArticleItem*> listSocialArticleItems(const Dictionaries& d,
                                                         const std::string& taxTypeCode);
 // SocCode of the first levy authorisation of a tax type; nullopt when none.
 std::optional<std::string> getSocCode(const Dictionaries& d, const std::string& taxTypeCode);
-// TaxRate x 100 of the first article item with that code; nullopt when none.
-// Throws quill::Error when that TaxRate is not a number.
+// TaxRate x 100 of the first article item with that code; nullopt when none,
+// empty when its TaxRate is not a number (the caller's rules refuse it).
 std::optional<std::string> getArticleItemRatePercent(const Dictionaries& d,
                                                      const std::string& articleItemCode);
 

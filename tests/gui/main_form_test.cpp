@@ -227,22 +227,31 @@ class MainFormTest : public QObject {
   // Every press docks a new form over the panel; closing the upper one reveals
   // the lower, and a section change leaves them docked.
   void queryButtonsDockANewFormEachPress_data() {
+    QTest::addColumn<int>("section");
     QTest::addColumn<int>("buttonNumber");
     QTest::addColumn<QString>("className");
-    QTest::newRow("6/5") << 5 << "quill::TTaxpayerInfoForm";
-    QTest::newRow("6/6") << 6 << "quill::TSearchAuthInfoForm";
-    QTest::newRow("6/7") << 7 << "quill::TBankInfoForm";
+    QTest::newRow("5/1") << 5 << 1 << "quill::TInsuranceInputForm";
+    QTest::newRow("5/2") << 5 << 2 << "quill::TInsuranceDeclareForm";
+    QTest::newRow("6/1") << 6 << 1 << "quill::TSearchDeclareInfoForm";
+    QTest::newRow("6/2") << 6 << 2 << "quill::TSearchShbInfoForm";
+    QTest::newRow("6/3") << 6 << 3 << "quill::TSearchCwForm";
+    QTest::newRow("6/4") << 6 << 4 << "quill::TSearchPersonalTaxForm";
+    QTest::newRow("6/5") << 6 << 5 << "quill::TTaxpayerInfoForm";
+    QTest::newRow("6/6") << 6 << 6 << "quill::TSearchAuthInfoForm";
+    QTest::newRow("6/7") << 6 << 7 << "quill::TBankInfoForm";
   }
 
   void queryButtonsDockANewFormEachPress() {
+    QFETCH(int, section);
     QFETCH(int, buttonNumber);
     QFETCH(QString, className);
     Folder folder;
     Folder::setUp(Dicts::All);
+    createUserIndex(kUser);  // as a login makes it, for the lists that read it
     Window w;
     w.open();
     QWidget* panel = w("showPanel");
-    press(w(menu(6)));
+    press(w(menu(section)));
     press(w(button(buttonNumber)));
     press(w(button(buttonNumber)));
     const QList<WorkingForm*> forms = docked(panel);
@@ -272,28 +281,30 @@ class MainFormTest : public QObject {
     QVERIFY(shows(w(button(1)), nav::buttonPicture(4, 1)));
   }
 
-  // The password dialog opens modally, export, import, synchronisation, the
-  // two return lists, the two statement lists and the personal tax detail list dock; buttons
-  // whose forms are not there yet open nothing.
-  void otherButtonsOpenTheirFormsOrNothingYet() {
+  // Every function button opens its form: the password dialog modally, every
+  // other one docked, each of the class the navigation table names.
+  void everyButtonOpensItsForm() {
     Folder folder;
     Folder::setUp(Dicts::All);
     createUserIndex(kUser);
     Window w;
     w.open();
+    QStringList expected;
     for (int section = 1; section <= nav::kSectionCount; ++section) {
       press(w(menu(section)));
-      for (int i = 1; i <= nav::section(section).buttons; ++i)
-        if (section != 6 || i < 5) press(w(button(i)));
+      for (int i = 1; i <= nav::section(section).buttons; ++i) {
+        press(w(button(i)));
+        const auto to = nav::destination(section, i);
+        QVERIFY(to);
+        if (to->opening == nav::Opening::Docked) expected << QString("quill::") + to->className;
+      }
     }
     QCOMPARE(w.modals, QStringList{"ChangePwdForm"});
-    const auto forms = docked(w("showPanel"));
-    QStringList names;
-    for (WorkingForm* f : forms) names << f->objectName();
-    names.sort();
-    QCOMPARE(names, (QStringList{"DataInputForm", "DataOutputForm", "PersonalTaxDetailInputForm",
-                                 "SyncDataForm", "TaxTableInputForm", "financeInfoInputForm",
-                                 "financeInfoUploadForm", "taxTableDeclareForm"}));
+    QStringList classes;
+    for (WorkingForm* f : docked(w("showPanel"))) classes << f->metaObject()->className();
+    classes.sort();
+    expected.sort();
+    QCOMPARE(classes, expected);
     QCOMPARE(w.reports(), std::vector<std::string>{});
   }
 
