@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/error.h"
+#include "print/print_form.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -159,6 +160,7 @@ void ReturnForm::build() {
   if (def_.openCheck)
     if (auto warning = def_.openCheck(context_.session.dictionaries))
       context_.op.messageBox(*warning, kCaptionSystem, kIconWarning);
+  addPrintAction(*this, def_.typeCode, context_);
 }
 
 EditGrid* ReturnForm::makeGrid(int index, QWidget* parent) {
