@@ -327,6 +327,7 @@ class FormReader {
     }
     t.headings.push_back(std::move(top));
     if (twoRows) t.headings.push_back(std::move(second));
+    if (blank(t.headings)) t.headings.clear();  // a sheet without headings
     const QAbstractItemModel& model = *grid->model();
     const int rows = model.rowCount();
     std::vector<std::vector<bool>> covered(static_cast<size_t>(rows),
@@ -380,6 +381,13 @@ class FormReader {
       }
     }
     doc.blocks.push_back(std::move(b));
+  }
+
+  static bool blank(const std::vector<Row>& rows) {
+    for (const Row& r : rows)
+      for (const Cell& c : r)
+        if (!c.text.empty()) return false;
+    return true;
   }
 
   QStringList line_;

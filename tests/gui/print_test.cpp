@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "base/decimal.h"
+#include "base/names.h"
 #include "persontax/detail.h"
 #include "persontax/detail_forms.h"
 #include "returns/business_tax.h"
@@ -282,6 +283,7 @@ class PrintTest : public QObject {
       w.op.file = out.filePath("copy").toStdString();
       button->menu()->actions().at(2)->trigger();
       QVERIFY(QFile::exists(out.filePath("copy.pdf")));
+      keepPages(out.filePath("copy.pdf"), (std::string("print_copy_") + type).c_str());
       QVERIFY2(w.op.last().text.starts_with("已另存为PDF文件"), w.op.last().text.c_str());
       dialog->close();
     }
