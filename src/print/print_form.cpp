@@ -227,6 +227,8 @@ class FormReader {
   }
 
   void labelText(QLabel* label, bool inRow) {
+    // A status bar holds the passing hints of editing, not the material.
+    if (label->objectName().startsWith("StatusBar")) return;
     const QString t = plain(label->text()).trimmed();
     if (t.isEmpty()) return;
     const QFont f = label->font();
@@ -634,21 +636,24 @@ PrintOutcome paintCopy(const print::Document& source, const print::CopyFacts& fa
   int total = measureSteps + static_cast<int>(rows / 40 + 1);
   QPainter painter;
   if (!painter.begin(&device)) throw Error("无法开始打印：打印机或文件不可用。");
+  // A stopped print job is aborted while it is still open, so the printer
+  // receives nothing; a PDF's caller discards the file.
+  auto stop = [&] {
+    if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->abort();
+    if (painter.isActive()) painter.end();
+    return PrintOutcome{};
+  };
   CopyPainter copy(doc, device);
   std::vector<print::BlockHeights> heights;
-  if (!copy.measure(heights, [&](int done) { return steps(done, total, QStringLiteral("正在排版…")); })) {
-    painter.end();
-    return {};
-  }
+  if (!copy.measure(heights, [&](int done) { return steps(done, total, QStringLiteral("正在排版…")); }))
+    return stop();
   const std::vector<print::Page> pages = print::paginate(doc, heights, copy.bodyHeight(), copy.gap());
   const int pageCount = static_cast<int>(pages.size());
   total = measureSteps + pageCount;
   for (int i = 0; i < pageCount; ++i) {
     if (!steps(measureSteps + i, total,
-               QStringLiteral("正在打印第 %1 页，共 %2 页…").arg(i + 1).arg(pageCount))) {
-      painter.end();
-      return {};
-    }
+               QStringLiteral("正在打印第 %1 页，共 %2 页…").arg(i + 1).arg(pageCount)))
+      return stop();
     if (i > 0) device.newPage();
     copy.paintPage(painter, pages[static_cast<size_t>(i)], heights,
                    print::footerLine(facts, i + 1, pageCount));
@@ -731,9 +736,7 @@ PrintOutcome printDocument(const print::Document& doc, const print::CopyFacts& f
   dialog.setWindowTitle(QStringLiteral("打印"));
   if (dialog.exec() != QDialog::Accepted) return {};
   ProgressSteps progress(parent);
-  PrintOutcome outcome = paintCopy(doc, facts, printer, std::ref(progress));
-  if (!outcome.done) printer.abort();
-  return outcome;
+  return paintCopy(doc, facts, printer, std::ref(progress));
 }
 
 void previewDocument(const print::Document& doc, const print::CopyFacts& facts, QWidget* parent) {

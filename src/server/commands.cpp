@@ -303,20 +303,28 @@ void keepReceipt(Exchange& ex, const InfomationVO& answer, const std::string& tr
                  const std::vector<RSimpleInfo>& entries) {
   try {
     const std::string folder = userFolder(ex.session.UserID);
-    // The version sent is the file's own; the name is the type's.
+    // The version sent is the file's own (else the index's); the name is the type's.
     std::vector<RSimpleInfo> sent = entries;
+    InfoList indexed;
+    try {
+      indexed = searchIndex(ex.session.UserID, "", "", "", "", "");
+    } catch (const std::exception&) {
+      // the states were just written to it; a version the file names stands
+    }
     for (RSimpleInfo& e : sent) {
-      if (const MaterialTypeInfo* t = findMaterialType(e.MaterialTypeCode); t && e.MaterialTypeName.empty())
-        e.MaterialTypeName = *t->indexName ? t->indexName : t->caption;
+      for (const RSimpleInfo& i : indexed)
+        if (i.MaterialId == e.MaterialId && e.Version.empty()) e.Version = i.Version;
+      const MaterialTypeInfo* t = findMaterialType(e.MaterialTypeCode);
+      if (t && e.MaterialTypeName.empty()) e.MaterialTypeName = *t->indexName ? t->indexName : t->caption;
       try {
-        if (const auto facts = readMaterialFacts(folder + e.FileName); facts && !facts->Version.empty())
-          e.Version = facts->Version;
+        const auto facts = readMaterialFacts(folder + e.FileName);
+        if (facts && !facts->Version.empty()) e.Version = facts->Version;
       } catch (const std::exception&) {
         // read a moment ago for the upload; the index's version stands
       }
     }
-    addReceipt(folder,
-               makeReceipt(answer.result, answer.dealMsg, answerTime(ex.clock), transType, ex.session.UserID, sent));
+    addReceipt(folder, makeReceipt(answer.result, answer.dealMsg, answerTime(ex.clock), transType,
+                                   ex.session.UserID, sent));
   } catch (const std::exception& e) {
     ex.op.warn(std::string("上传成功，但回执未能保存：") + e.what(), kCaptionError);
   }

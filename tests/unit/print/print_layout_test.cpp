@@ -62,7 +62,9 @@ void checkInvariants(const Document& doc, const std::vector<BlockHeights>& hs,
     for (const Slice& s : page) {
       const Block& b = doc.blocks[static_cast<size_t>(s.block)];
       ++placed[static_cast<size_t>(s.block)];
-      if (page.size() > 1 || s.height <= pageHeight) EXPECT_LE(s.top + s.height, pageHeight);
+      if (page.size() > 1 || s.height <= pageHeight) {
+        EXPECT_LE(s.top + s.height, pageHeight);
+      }
       if (b.kind != Block::Kind::Table) continue;
       EXPECT_TRUE(s.headings);
       EXPECT_EQ(s.firstRow, nextRow[static_cast<size_t>(s.block)]);

@@ -351,8 +351,8 @@ TEST(Commands, UploadResultsBecomeStates) {
 }
 
 // A successful upload keeps the server's answer as the batch's receipt, with
-// the versions sent; a refused or failed one keeps none, and the document
-// index is written exactly as without receipts.
+// the versions sent; a refused one keeps none, and the document index keeps
+// its layout.
 TEST(Commands, AnUploadKeepsTheServersReceipt) {
   Fixture f;
   std::vector<RSimpleInfo> batch = {f.material(), f.material()};
@@ -389,13 +389,12 @@ TEST(Commands, AnUploadKeepsTheServersReceipt) {
   const std::string index = ProgramFolder::read("xml/u1/INFO.xml");
   EXPECT_EQ(index.find("Receipt"), std::string::npos) << "the index keeps its layout";
 
-  // A receipt that cannot be written is said after the success, which stands.
-  std::filesystem::remove("xml/u1/RECEIPTS.rcp");
-  std::filesystem::create_directory("xml/u1/RECEIPTS.rcp");
+  // A damaged receipts file is set aside and the next receipt begins a new one.
+  ProgramFolder::write("xml/u1/RECEIPTS.rcp", "<Receipts><Receipt>");
   UploadMaterials(f.ex, batch, "declare", server.sender());
-  EXPECT_EQ(f.op.shown.at(f.op.shown.size() - 2).text, "上传成功");
-  EXPECT_TRUE(f.op.last().text.starts_with("上传成功，但回执未能保存")) << f.op.last().text;
-  for (const RSimpleInfo& e : searchIndex("u1", "01", "", "", "", "")) EXPECT_EQ(e.TaxStutasCode, "8");
+  EXPECT_EQ(f.op.last().text, "上传成功");
+  EXPECT_EQ(readReceipts("xml/u1/").size(), 1u);
+  EXPECT_EQ(ProgramFolder::read("xml/u1/RECEIPTS.rcp.bad"), "<Receipts><Receipt>");
 }
 
 TEST(Commands, UploadFailuresLeaveTheIndexAlone) {
