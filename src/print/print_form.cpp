@@ -459,13 +459,16 @@ class CopyPainter {
         h.own = static_cast<int>(textHeight(fontOf(b.kind), qs(b.text), width_)) + 1;
       } else {
         const Table& t = b.table;
-        for (const Row& r : t.headings) h.headings += rowHeight(t, r);
-        for (const Row& r : t.footer) h.footer += rowHeight(t, r);
+        for (double v : heightsOf(t, t.headings)) h.headings += static_cast<int>(v);
+        for (double v : heightsOf(t, t.footer)) h.footer += static_cast<int>(v);
         h.rows.reserve(t.rows.size());
         for (const Row& r : t.rows) {
-          h.rows.push_back(rowHeight(t, r));
+          h.rows.push_back(static_cast<int>(rowHeight(t, r)));
           if (++counted % 250 == 0 && !rowsDone(counted)) return false;
         }
+        std::vector<double> rows(h.rows.begin(), h.rows.end());
+        fitMerged(t, t.rows, rows);
+        for (size_t i = 0; i < rows.size(); ++i) h.rows[i] = static_cast<int>(rows[i]);
       }
       out.push_back(std::move(h));
     }
@@ -489,16 +492,14 @@ class CopyPainter {
       double y = s.top;
       const double left = tableLeft(t);
       if (s.headings) {
-        std::vector<double> hs;
-        for (const Row& r : t.headings) hs.push_back(rowHeight(t, r));
+        const std::vector<double> hs = heightsOf(t, t.headings);
         y = paintRows(p, t, t.headings, 0, static_cast<int>(t.headings.size()), hs, left, y);
       }
       std::vector<double> rs;
       for (int r = s.firstRow; r < s.endRow; ++r) rs.push_back(h.rows[static_cast<size_t>(r)]);
       y = paintRows(p, t, t.rows, s.firstRow, s.endRow, rs, left, y);
       if (s.footer) {
-        std::vector<double> fs;
-        for (const Row& r : t.footer) fs.push_back(rowHeight(t, r));
+        const std::vector<double> fs = heightsOf(t, t.footer);
         paintRows(p, t, t.footer, 0, static_cast<int>(t.footer.size()), fs, left, y);
       }
     }
@@ -550,6 +551,28 @@ class CopyPainter {
                                  colWidth(t, i, c.columnSpan) - 2 * pad_));
     }
     return std::ceil(h + 2 * pad_);
+  }
+
+  // Rows' heights, the last row under a merged cell grown until its text fits.
+  std::vector<double> heightsOf(const Table& t, const std::vector<Row>& rows) const {
+    std::vector<double> hs;
+    for (const Row& r : rows) hs.push_back(rowHeight(t, r));
+    fitMerged(t, rows, hs);
+    return hs;
+  }
+  void fitMerged(const Table& t, const std::vector<Row>& rows, std::vector<double>& hs) const {
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t i = 0; i < rows[r].size(); ++i) {
+        const Cell& c = rows[r][i];
+        if (c.rowSpan <= 1 || c.columnSpan == 0 || c.text.empty()) continue;
+        const size_t last = std::min(hs.size(), r + static_cast<size_t>(c.rowSpan)) - 1;
+        double have = 0;
+        for (size_t k = r; k <= last; ++k) have += hs[k];
+        const double need = std::ceil(textHeight(c.bold || c.shaded ? bold_ : body_, qs(c.text),
+                                                 colWidth(t, i, c.columnSpan) - 2 * pad_) +
+                                      2 * pad_);
+        if (need > have) hs[last] += need - have;
+      }
   }
 
   double paintRows(QPainter& p, const Table& t, const std::vector<Row>& rows, int first, int end,
