@@ -21,6 +21,7 @@
 #include "base/names.h"
 #include "persontax/detail.h"
 #include "persontax/detail_forms.h"
+#include "persontax/detail_input_form.h"
 #include "returns/business_tax.h"
 #include "returns/return_forms.h"
 #include "statements/statement_form.h"
@@ -28,6 +29,7 @@
 #include "store/materials.h"
 #include "store/receipts.h"
 #include "support/sample_taxpayer.h"
+#include "ui/grid.h"
 #include "ui/stored_form.h"
 
 using namespace quill;
@@ -252,6 +254,23 @@ class PrintTest : public QObject {
     QVERIFY(after.readAll() == before);
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     delete form;
+  }
+
+  // The detail list's row tells the receipt of its upload; without one the
+  // tip is the cell's own text.
+  void detailListRowTellsItsReceipt() {
+    testing::SampleWindowWorld w;
+    const RSimpleInfo entry = saveDetailList(w, 3);
+    {
+      TPersonalTaxDetailInputForm list(w.context, w.session);
+      QCOMPARE(list.listGrid()->gridModel()->index(1, 3).data(Qt::ToolTipRole).toString(),
+               QString("已录入"));
+    }
+    const Receipt r = makeReceipt("1", "明细已受理", "2026-12-11 09:00:00", "individual", w.session.UserID, {entry});
+    addReceipt(userFolder(w.session.UserID), r);
+    TPersonalTaxDetailInputForm list(w.context, w.session);
+    QCOMPARE(list.listGrid()->gridModel()->index(1, 3).data(Qt::ToolTipRole).toString(),
+             QString::fromStdString("已录入\n" + receiptText(r)));
   }
 
   // Each kind of form window offers the print button with its three actions,
