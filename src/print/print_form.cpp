@@ -653,10 +653,10 @@ PrintOutcome paintCopy(const print::Document& source, const print::CopyFacts& fa
   }
   size_t rows = 0;
   for (const Block& b : doc.blocks) rows += b.table.rows.size();
-  // Steps: the rows measured, then the pages painted (guessed at 40 rows a page
-  // until the pages are known).
-  const int measureSteps = static_cast<int>(rows);
-  int total = measureSteps + static_cast<int>(rows / 40 + 1);
+  // Progress in thousandths: laying out the rows is the first fifth of the
+  // work, painting the pages the rest (measured on a 10,000-person list).
+  constexpr int kTotal = 1000, kLayout = 200;
+  const long long rowCount = std::max<long long>(static_cast<long long>(rows), 1);
   QPainter painter;
   if (!painter.begin(&device)) throw Error("无法开始打印：打印机或文件不可用。");
   // A stopped print job is aborted while it is still open, so the printer
@@ -668,13 +668,14 @@ PrintOutcome paintCopy(const print::Document& source, const print::CopyFacts& fa
   };
   CopyPainter copy(doc, device);
   std::vector<print::BlockHeights> heights;
-  if (!copy.measure(heights, [&](int done) { return steps(done, total, QStringLiteral("正在排版…")); }))
+  if (!copy.measure(heights, [&](int done) {
+        return steps(static_cast<int>(kLayout * done / rowCount), kTotal, QStringLiteral("正在排版…"));
+      }))
     return stop();
   const std::vector<print::Page> pages = print::paginate(doc, heights, copy.bodyHeight(), copy.gap());
   const int pageCount = static_cast<int>(pages.size());
-  total = measureSteps + pageCount;
   for (int i = 0; i < pageCount; ++i) {
-    if (!steps(measureSteps + i, total,
+    if (!steps(kLayout + (kTotal - kLayout) * i / pageCount, kTotal,
                QStringLiteral("正在打印第 %1 页，共 %2 页…").arg(i + 1).arg(pageCount)))
       return stop();
     if (i > 0) device.newPage();
@@ -682,7 +683,7 @@ PrintOutcome paintCopy(const print::Document& source, const print::CopyFacts& fa
                    print::footerLine(facts, i + 1, pageCount));
   }
   painter.end();
-  steps(total, total, QStringLiteral("共 %1 页").arg(pageCount));
+  steps(kTotal, kTotal, QStringLiteral("共 %1 页").arg(pageCount));
   return {true, pageCount};
 }
 
@@ -732,6 +733,7 @@ class ProgressSteps {
       dialog_->setMinimumDuration(kProgressDialogDelayMs);
       dialog_->setAutoClose(false);
       dialog_->setAutoReset(false);
+      dialog_->setMinimumWidth(360);  // room for "正在打印第 n 页，共 m 页…"
     }
     dialog_->setMaximum(std::max(total, 1));
     dialog_->setLabelText(text);

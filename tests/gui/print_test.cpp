@@ -12,10 +12,12 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "base/decimal.h"
 #include "base/names.h"
@@ -254,6 +256,60 @@ class PrintTest : public QObject {
     QVERIFY(after.readAll() == before);
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     delete form;
+  }
+
+  // Saved from the list's own window: the progress dialog counts the pages
+  // while the window stays alive, and "取消" stops the copy and keeps the
+  // earlier file.
+  void tenThousandPersonsShowTheirProgressAndStopOnCancel() {
+    testing::SampleWindowWorld w;
+    const RSimpleInfo entry = saveDetailList(w, 10000);
+    auto* form = new TAgentOfPersonalTaxForm(w.context);
+    form->setFileName(entry.FileName);
+    form->initContent(*readMaterial(entry.FileName, w.session.UserID, "03", "GS001"));
+    form->setViewMode();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTemporaryDir out;
+    w.op.file = out.filePath("list.pdf").toStdString();
+    QAction* pdfAction = form->findChild<QAction*>("PdfAction");
+    QVERIFY(pdfAction);
+
+    QStringList labels;
+    bool cancel = false, shot = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* progress = form->findChild<QProgressDialog*>("PrintProgress");
+      if (!progress) return;
+      labels << progress->labelText();
+      if (!progress->labelText().startsWith("正在打印第")) return;
+      if (!shot) {
+        shot = true;
+        const QByteArray dir = qgetenv("QUILL_SCREENSHOTS");
+        progress->show();
+        if (!dir.isEmpty()) progress->grab().save(QString::fromLocal8Bit(dir) + "/print_progress.png");
+      }
+      if (cancel) progress->cancel();
+    });
+    watch.start();
+    pdfAction->trigger();
+    const std::string done = w.op.last().text;
+    QVERIFY2(done.starts_with("已另存为PDF文件，共"), done.c_str());
+    const int pages = pdfPages(out.filePath("list.pdf"));
+    QVERIFY(pages > 150);
+    QVERIFY2(labels.filter(QRegularExpression(QString("^正在打印第 \\d+ 页，共 %1 页…$").arg(pages))).size() > 0,
+             qPrintable(labels.join('|')));
+
+    const size_t shown = w.op.shown.size();
+    const qint64 size = QFile(out.filePath("list.pdf")).size();
+    cancel = true;
+    pdfAction->trigger();
+    watch.stop();
+    QCOMPARE(w.op.shown.size(), shown);  // nothing said: the operator stopped it
+    QCOMPARE(QFile(out.filePath("list.pdf")).size(), size);
+    QCOMPARE(pdfPages(out.filePath("list.pdf")), pages);
+    form->close();
   }
 
   // The detail list's row tells the receipt of its upload; without one the
