@@ -13,6 +13,7 @@
 
 #include "insurance/social_insurance.h"
 #include "store/material_types.h"
+#include "print/print_form.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -169,6 +170,7 @@ TSocialInsuranceForm::TSocialInsuranceForm(const FormContext& context, QWidget* 
   p.name = new QLineEdit(this);
   p.name->setObjectName("NAME");
   p.name->hide();
+  addPrintAction(*this, kSocialInsuranceCode, context);
 
   // The status bar names the code under the operator's hand.
   connect(p.grid, &EditGrid::statusText, this, [this](const QString& t) { parts_->status->setText(t); });

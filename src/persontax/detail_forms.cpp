@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "persontax/detail_text.h"
+#include "print/print_form.h"
 #include "store/guid.h"
 #include "ui/busy_cursor.h"
 #include "ui/edit_grid.h"
@@ -181,6 +182,7 @@ TPersonalTaxDetailGeneralForm::TPersonalTaxDetailGeneralForm(const FormContext& 
   refreshSummary(summaryData_, detailData_);
   showHeader();
   reloadGrids();
+  addPrintAction(*this, persontax::kTypeCode, context);
 }
 
 TPersonalTaxDetailGeneralForm::~TPersonalTaxDetailGeneralForm() = default;

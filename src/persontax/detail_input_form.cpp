@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "print/receipt_tips.h"
 #include "returns/declaration_lists.h"
 #include "ui/grid.h"
 #include "ui/link_delegate.h"
@@ -85,6 +86,9 @@ void TPersonalTaxDetailInputForm::rebuild() {
   }
   GridModel* model = grid_->gridModel();
   model->setRows(QList<QStringList>{kHeadings, row});
+  if (current_)
+    showReceipts(*model, session().UserID,
+                 [this](int r) { return r == 1 ? current_->MaterialId : std::string(); });
   grid_->setFixedHeight(listGridHeight(2, grid_->defaultRowHeight()));
   relayoutFrom(grid_);
 }

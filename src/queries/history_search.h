@@ -77,6 +77,7 @@ struct FoundRow {
   std::vector<std::string> cells;
   std::string fileName;
   std::string typeCode;
+  std::string materialId;
 };
 
 // The rows of each grid of a search. Throws quill::Error

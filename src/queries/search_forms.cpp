@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "print/receipt_tips.h"
 #include "store/material_types.h"
 #include "ui/grid.h"
 #include "ui/link_delegate.h"
@@ -138,6 +139,11 @@ void HistorySearchForm::fill(size_t index, const std::vector<history::FoundRow>&
   }
   table << QStringList();  // the footer row stays empty
   model->setRows(std::move(table));
+  showReceipts(*model, session().UserID, [&rows](int row) {
+    const int at = row - 1;  // below the heading row
+    return at >= 0 && at < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(at)].materialId
+                                                         : std::string();
+  });
   const int shown = std::min(static_cast<int>(rows.size()) + 2, shownRows(grids_.size()));
   grid->setFixedHeight(shown * grid->defaultRowHeight() + 2 * grid->frameWidth() + 1);
   relayoutFrom(grid);

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "print/print_form.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -102,6 +103,7 @@ TEnIncomeperYearForm::TEnIncomeperYearForm(const FormContext& context, QWidget* 
   p.taxRegCode->setText(qs(context_.session.TaxRegCode));
   p.taxpayerValues = defaultTaxpayer(context_.session);
   showTaxpayer();
+  addPrintAction(*this, "SB016", context_);
 }
 
 TEnIncomeperYearForm::~TEnIncomeperYearForm() = default;

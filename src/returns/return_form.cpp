@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "print/print_form.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -160,6 +161,7 @@ void ReturnForm::build() {
   if (def_.openCheck)
     if (auto warning = def_.openCheck(context_.session.dictionaries))
       context_.op.messageBox(*warning, kCaptionSystem, kIconWarning);
+  addPrintAction(*this, def_.typeCode, context_);
 }
 
 int ReturnForm::blockWidth() const {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "print/receipt_tips.h"
 #include "ui/stored_form.h"
 #include "ui/grid.h"
 #include "ui/link_delegate.h"
@@ -116,6 +117,11 @@ void TTaxTableInputForm::rebuild() {
   declaredRows_ = std::move(rows.declared);
   fill(entered_, enteredRows_);
   fill(declared_, declaredRows_);
+  showReceipts(*declared_->gridModel(), session().UserID, [this](int row) {
+    return row >= 1 && row <= static_cast<int>(declaredRows_.size())
+               ? declaredRows_[static_cast<size_t>(row - 1)][kMaterialId]
+               : std::string();
+  });
 }
 
 void TTaxTableInputForm::newReturn() {

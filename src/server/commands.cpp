@@ -1,6 +1,7 @@
 #include "server/commands.h"
 
 #include <charconv>
+#include <ctime>
 
 #ifndef _WIN32
 #include <arpa/inet.h>
@@ -17,6 +18,9 @@
 #include "app/config.h"
 #include "base/error.h"
 #include "base/names.h"
+#include "store/material_types.h"
+#include "store/materials.h"
+#include "store/receipts.h"
 #include "store/xml.h"
 
 namespace quill {
@@ -280,6 +284,54 @@ std::optional<std::string> passHook(const TextHook& hook, const std::string& tex
   return std::move(r.text);
 }
 
+namespace {
+
+// The time of day of the answer beside the clock's date.
+std::string answerTime(const Clock& clock) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char hms[16];
+  std::strftime(hms, sizeof hms, "%H:%M:%S", &local);
+  return isoText(clock.today()) + " " + hms;
+}
+
+// The server's answer kept as the batch's receipt. The upload has succeeded
+// and is recorded whatever happens here; a receipt that cannot be written is
+// said, not hidden.
+void keepReceipt(Exchange& ex, const InfomationVO& answer, const std::string& transType,
+                 const std::vector<RSimpleInfo>& entries) {
+  try {
+    const std::string folder = userFolder(ex.session.UserID);
+    // The version sent is the file's own (else the index's); the name is the type's.
+    std::vector<RSimpleInfo> sent = entries;
+    InfoList indexed;
+    try {
+      indexed = searchIndex(ex.session.UserID, "", "", "", "", "");
+    } catch (const std::exception&) {
+      // the states were just written to it; a version the file names stands
+    }
+    for (RSimpleInfo& e : sent) {
+      for (const RSimpleInfo& i : indexed)
+        if (i.MaterialId == e.MaterialId && e.Version.empty()) e.Version = i.Version;
+      const MaterialTypeInfo* t = findMaterialType(e.MaterialTypeCode);
+      if (t && e.MaterialTypeName.empty()) e.MaterialTypeName = *t->indexName ? t->indexName : t->caption;
+      try {
+        const auto facts = readMaterialFacts(folder + e.FileName);
+        if (facts && !facts->Version.empty()) e.Version = facts->Version;
+      } catch (const std::exception&) {
+        // read a moment ago for the upload; the index's version stands
+      }
+    }
+    addReceipt(folder, makeReceipt(answer.result, answer.dealMsg, answerTime(ex.clock), transType,
+                                   ex.session.UserID, sent));
+  } catch (const std::exception& e) {
+    ex.op.warn(std::string("上传成功，但回执未能保存：") + e.what(), kCaptionError);
+  }
+}
+
+}  // namespace
+
 void UploadMaterials(Exchange& ex, std::vector<RSimpleInfo>& entries, const std::string& transType,
                      const CommandSender& send) {
   if (!CheckClientVersion(ex, send)) return;
@@ -327,6 +379,7 @@ void UploadMaterials(Exchange& ex, std::vector<RSimpleInfo>& entries, const std:
       }
     }
     ex.op.warn(answer.dealMsg, kCaptionSuccess);
+    keepReceipt(ex, answer, transType, entries);
   } catch (const CallCancelled& e) {
     // Once the request has gone out whole the server may have taken it: the
     // index stays as it is, and the operator is not told that it failed.

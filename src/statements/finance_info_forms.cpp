@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "print/receipt_tips.h"
 #include "statements/statement_form.h"
 #include "statements/statements.h"
 #include "ui/busy_cursor.h"
@@ -85,6 +86,11 @@ void TFinanceInfoInputForm::rebuild() {
   }
   table << QStringList();
   grid_->gridModel()->setRows(table);
+  showReceipts(*grid_->gridModel(), session().UserID, [this](int row) {
+    return row >= 1 && row <= static_cast<int>(slots_.size()) && slots_[static_cast<size_t>(row - 1)].stored
+               ? slots_[static_cast<size_t>(row - 1)].info.MaterialId
+               : std::string();
+  });
   sizeToRows(grid_);
   relayoutFrom(grid_);
 }

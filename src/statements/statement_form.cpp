@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "print/print_form.h"
 #include "statements/statements.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -145,6 +146,7 @@ StatementForm::StatementForm(const FormContext& context, const StatementDefiniti
   connect(p.save, &QPushButton::clicked, this, [this] { guarded(context_.op, [&] { save(); }); });
   connect(p.clear, &QPushButton::clicked, this, [this] { guarded(context_.op, [&] { clear(); }); });
   connect(p.cancel, &QPushButton::clicked, this, &QDialog::reject);
+  addPrintAction(*this, def.typeCode, context);
 }
 
 StatementForm::~StatementForm() = default;

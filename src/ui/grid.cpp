@@ -40,7 +40,13 @@ void GridModel::setRows(QList<QStringList> rows) {
   for (QStringList& row : rows_) row.resize(static_cast<qsizetype>(columns_.size()));
   checked_.assign(static_cast<std::size_t>(rows_.size()), false);
   uncheckable_.assign(static_cast<std::size_t>(rows_.size()), false);
+  toolTips_.assign(static_cast<std::size_t>(rows_.size()), QString());
   endResetModel();
+}
+
+void GridModel::setRowToolTip(int row, const QString& tip) {
+  if (row < 0 || static_cast<std::size_t>(row) >= toolTips_.size()) return;
+  toolTips_[static_cast<std::size_t>(row)] = tip;
 }
 
 void GridModel::setCheckable(int row, bool checkable) {
@@ -143,10 +149,15 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
       return rows_[row][column];
-    case Qt::ToolTipRole:
-      // Values may be wider than their column; labels never are.
-      if (isFixed(row, column) || rows_[row][column].isEmpty()) return {};
-      return rows_[row][column];
+    case Qt::ToolTipRole: {
+      // Values may be wider than their column; labels never are. A row's own
+      // tip (a receipt) follows the value.
+      const QString& rowTip = toolTips_[static_cast<std::size_t>(row)];
+      if (isFixed(row, column) || rows_[row][column].isEmpty())
+        return rowTip.isEmpty() ? QVariant() : QVariant(rowTip);
+      const QString value = rows_[row][column];
+      return rowTip.isEmpty() ? value : value + "\n" + rowTip;
+    }
     case Qt::TextAlignmentRole:
       if (isFixedRow(row)) return QVariant::fromValue(fixedRowAlignment_);
       return QVariant::fromValue(columns_[static_cast<std::size_t>(column)].alignment);

@@ -56,6 +56,9 @@ class GridModel : public QAbstractTableModel {
   void setCheckable(int row, bool checkable);
   void setChecked(int row, bool checked);
 
+  // A tip shown over every cell of a row until the next setRows.
+  void setRowToolTip(int row, const QString& tip);
+
   const std::vector<GridColumn>& columns() const { return columns_; }
   const std::vector<GridSpan>& spans() const { return spans_; }
   QString text(int row, int column) const;
@@ -87,6 +90,7 @@ class GridModel : public QAbstractTableModel {
   int checkColumn_ = -1;
   std::vector<bool> checked_;
   std::vector<bool> uncheckable_;
+  std::vector<QString> toolTips_;
   Qt::Alignment fixedRowAlignment_ = Qt::AlignCenter;
 };
 

@@ -7,6 +7,7 @@
 #include "app/accounts.h"
 #include "base/error.h"
 #include "store/guid.h"
+#include "store/receipts.h"
 #include "store/xml.h"
 #include "support/program_folder.h"
 #include "support/recording_operator.h"
@@ -347,6 +348,53 @@ TEST(Commands, UploadResultsBecomeStates) {
   UploadMaterials(f.ex, batch, "declare", server.sender());
   EXPECT_EQ(f.op.last().caption, "成功提示");
   for (const RSimpleInfo& e : searchIndex("u1", "01", "", "", "", "")) EXPECT_EQ(e.TaxStutasCode, "8");
+}
+
+// A successful upload keeps the server's answer as the batch's receipt, with
+// the versions sent; a refused one keeps none, and the document index keeps
+// its layout.
+TEST(Commands, AnUploadKeepsTheServersReceipt) {
+  Fixture f;
+  std::vector<RSimpleInfo> batch = {f.material(), f.material()};
+  FakeServer server;
+  bool accept = false;
+  server.answer = [&](const WSCommandContext& r) {
+    return r.commandName == "DataManageCommand" ? uploadReply(accept, "18") : willing(r);
+  };
+  f.op.passwords = {std::string("pw")};
+  UploadMaterials(f.ex, batch, "declare", server.sender());
+  EXPECT_TRUE(readReceipts("xml/u1/").empty()) << "a refusal is no receipt";
+
+  accept = true;
+  UploadMaterials(f.ex, batch, "declare", server.sender());
+  EXPECT_EQ(f.op.last().text, "上传成功") << "the receipt adds no message";
+  const std::vector<Receipt> receipts = readReceipts("xml/u1/");
+  ASSERT_EQ(receipts.size(), 1u);
+  const Receipt& r = receipts.front();
+  EXPECT_EQ(r.result, "18");
+  EXPECT_EQ(r.dealMsg, "上传成功");
+  EXPECT_EQ(r.transType, "declare");
+  EXPECT_EQ(r.userId, "u1");
+  EXPECT_TRUE(r.time.starts_with("2026-12-11 ")) << r.time;
+  ASSERT_EQ(r.materials.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(r.materials[i].MaterialId, batch[i].MaterialId);
+    EXPECT_EQ(r.materials[i].FileName, batch[i].FileName);
+    EXPECT_EQ(r.materials[i].MaterialTypeCode, "SB001");
+    EXPECT_FALSE(r.materials[i].MaterialTypeName.empty());
+    EXPECT_EQ(r.materials[i].Version, "1") << "the index's version of a new material";
+  }
+  ASSERT_TRUE(receiptFor("xml/u1/", batch[1].MaterialId));
+  EXPECT_EQ(*receiptFor("xml/u1/", batch[1].MaterialId), r);
+  const std::string index = ProgramFolder::read("xml/u1/INFO.xml");
+  EXPECT_EQ(index.find("Receipt"), std::string::npos) << "the index keeps its layout";
+
+  // A damaged receipts file is set aside and the next receipt begins a new one.
+  ProgramFolder::write("xml/u1/RECEIPTS.rcp", "<Receipts><Receipt>");
+  UploadMaterials(f.ex, batch, "declare", server.sender());
+  EXPECT_EQ(f.op.last().text, "上传成功");
+  EXPECT_EQ(readReceipts("xml/u1/").size(), 1u);
+  EXPECT_EQ(ProgramFolder::read("xml/u1/RECEIPTS.rcp.bad"), "<Receipts><Receipt>");
 }
 
 TEST(Commands, UploadFailuresLeaveTheIndexAlone) {
