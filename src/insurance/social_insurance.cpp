@@ -161,7 +161,7 @@ MaterialContent socialContent(const SocialInput& input, const Date& today) {
   main["DeclareDate"] = isoText(today);
   main["TaxRegCode"] = input.header.regCode;
   main["HandQuali"] = input.header.levyType;
-  main["HandMethod"] = "01";
+  main["HandMethod"] = kHandMethodCode;
   main["HandName"] = input.header.payerName;
   main["BankAccount"] = input.header.bankAccount;
   const auto& cells = signatureCells();
@@ -214,7 +214,10 @@ SocialRestored restoreSocialReturn(const MaterialContent& content, GridData& gri
   out.period = {*begin, *end};
   out.header.regCode = field(main, "TaxRegCode");
   out.header.levyType = field(main, "HandQuali");
-  out.header.handMethod = field(main, "HandMethod");
+  // Every return is filed with method "01", which the form shows by its name;
+  // any other stored text is shown as it stands.
+  const std::string method = field(main, "HandMethod");
+  out.header.handMethod = method == kHandMethodCode ? SocialHeader{}.handMethod : method;
   out.header.payerName = field(main, "HandName");
   out.header.bankAccount = field(main, "BankAccount");
   const auto& cells = signatureCells();

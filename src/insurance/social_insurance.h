@@ -32,6 +32,9 @@ const std::vector<SignatureCell>& signatureCells();
 // The detail grid: fee type, item, social code, payers, base, rate, due, paid.
 const GridDefinition& socialInsuranceGrid();
 
+// The payment method every return is filed with ("实时扣款").
+inline constexpr const char* kHandMethodCode = "01";
+
 // The header block's values.
 struct SocialHeader {
   std::string regCode;     // 管理代码

@@ -118,13 +118,13 @@ class InsuranceAndSearchTest : public QObject {
     QVERIFY(list->enteredGrid()->isColumnHidden(3));
     shoot(list, "insurance_input_list");
 
-    // Reopened from its link: the stored entries, the stored HandMethod text.
+    // Reopened from its link: the stored entries, the filed method by its name.
     bool reopened = false;
     f.onDialog = [&](QDialog* d) {
       auto* form = qobject_cast<TSocialInsuranceForm*>(d);
       QVERIFY(form);
       reopened = true;
-      QCOMPARE(form->headerGrid()->block()->text(0, 5), std::string("01"));
+      QCOMPARE(form->headerGrid()->block()->text(0, 5), std::string("实时扣款"));
       QCOMPARE(form->detailGrid()->grid().cell(1, kItem), std::string("520101"));
       QCOMPARE(form->levyTypeList()->currentText(), form->levyTypeList()->itemText(1));
       QVERIFY(form->saveButton()->isVisibleTo(form));

@@ -146,7 +146,7 @@ TEST_F(SocialReturn, SavedReturnReopensAsEnteredAndResavesInPlace) {
   EXPECT_EQ((*content->tables[0].main)["HandMethod"], "01");
   GridData back(socialInsuranceGrid());
   const SocialRestored r = restoreSocialReturn(*content, back);
-  EXPECT_EQ(r.header.handMethod, "01") << "the stored text, shown as stored";
+  EXPECT_EQ(r.header.handMethod, "实时扣款") << "the filed method is shown by its name";
   EXPECT_EQ(r.header.levyType, "1");
   EXPECT_EQ(r.signatures, input.signatures);
   EXPECT_EQ(r.period, input.period);
