@@ -116,6 +116,11 @@ Row viewRow(const QTableView* view, const QAbstractItemModel& model, const Colum
       continue;
     }
     cell = modelCell(model, row, c);
+    // A list or field set into the cell (a header's pick list) shows its own text.
+    if (QWidget* w = view ? view->indexWidget(model.index(row, c)) : nullptr) {
+      if (auto* combo = qobject_cast<QComboBox*>(w)) cell.text = us(combo->currentText());
+      else if (auto* edit = qobject_cast<QLineEdit*>(w)) cell.text = us(edit->text());
+    }
     if (view) {
       const int columnSpan = view->columnSpan(row, c), rowSpan = view->rowSpan(row, c);
       if (columnSpan > 1 || rowSpan > 1) {

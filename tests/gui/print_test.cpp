@@ -6,6 +6,9 @@
 #include "print/print_form.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -28,6 +31,7 @@
 #include "returns/return_forms.h"
 #include "statements/statement_form.h"
 #include "store/guid.h"
+#include "store/material_types.h"
 #include "store/materials.h"
 #include "store/receipts.h"
 #include "support/sample_taxpayer.h"
@@ -329,13 +333,34 @@ class PrintTest : public QObject {
              QString::fromStdString("已录入\n" + receiptText(r)));
   }
 
+  // A pick list set into a header cell prints the value chosen in it.
+  void headerPickListPrintsItsChoice() {
+    testing::SampleWindowWorld w;
+    StoredForm* stored = createStoredForm("SHB01", w.context);
+    QVERIFY(stored);
+    QPointer<QDialog> dialog = stored->dialog();
+    auto* levy = dialog->findChild<QComboBox*>("levyTypeList");
+    QVERIFY(levy && levy->count() > 1);
+    levy->setCurrentIndex(1);
+    QTemporaryDir out;
+    const QString pdf = out.filePath("levy.pdf");
+    QVERIFY(writeCopyPdf(readFormCopy(dialog), formCopyFacts(*stored, "SHB01", w.context),
+                         pdf.toStdString(), [](int, int, const QString&) { return true; }).done);
+    QVERIFY(pdfText(pdf).contains("缴费性质" + bare(levy->currentText().toStdString())));
+    dialog->close();
+  }
+
   // Each kind of form window offers the print button with its three actions,
-  // without covering the form's own buttons.
+  // without covering the form's own buttons, and its copy carries the title of
+  // every tab.
   void everyFormWindowOffersPrinting() {
     testing::SampleWindowWorld w;
-    for (const char* type : {"SB001", "SB004", "CW001", "GS001"}) {
-      StoredForm* stored = createStoredForm(type, w.context);
-      QVERIFY2(stored, type);
+    int forms = 0;
+    for (const MaterialTypeInfo& info : materialTypes()) {
+      const char* type = info.code;
+      StoredForm* stored = createStoredForm(info.code, w.context);
+      if (!stored) continue;  // a kind without a form of its own
+      ++forms;
       QPointer<QDialog> dialog = stored->dialog();
       dialog->show();
       QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -360,8 +385,18 @@ class PrintTest : public QObject {
       QVERIFY(QFile::exists(out.filePath("copy.pdf")));
       keepPages(out.filePath("copy.pdf"), (std::string("print_copy_") + type).c_str());
       QVERIFY2(w.op.last().text.starts_with("已另存为PDF文件"), w.op.last().text.c_str());
+      const QString text = pdfText(out.filePath("copy.pdf"));
+      for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+        for (int t = 0; t < tabs->count(); ++t)
+          for (QLabel* label : tabs->widget(t)->findChildren<QLabel*>())
+            if (!label->text().trimmed().isEmpty()) {
+              QVERIFY2(text.contains(bare(label->text().toStdString())),
+                       qPrintable(QString(type) + " " + label->text()));
+              break;  // the tab's first label: its title
+            }
       dialog->close();
     }
+    QVERIFY(forms >= 20);  // the registry holds every form that saves a material
   }
 };
 
