@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -43,19 +42,16 @@ struct TSocialInsuranceForm::Parts {
   CellBlock* signature = nullptr;
   QPushButton* save = nullptr;
   QPushButton* cancel = nullptr;
-  QLineEdit* id = nullptr;
-  QLineEdit* name = nullptr;
   QLabel* status = nullptr;
   SocialHeader values;
 };
 
 TSocialInsuranceForm::TSocialInsuranceForm(const FormContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : StoredDialog(parent),
       context_(context),
       parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
   setObjectName("SocialInsuranceForm");
-  setAttribute(Qt::WA_DeleteOnClose);
   setModal(true);
   setWindowTitle(kSocialInsuranceCaption);
   setFixedSize(kWidth, kHeight);
@@ -164,12 +160,6 @@ TSocialInsuranceForm::TSocialInsuranceForm(const FormContext& context, QWidget* 
   connect(p.save, &QPushButton::clicked, this, &TSocialInsuranceForm::save);
   connect(p.cancel, &QPushButton::clicked, this, &QDialog::close);
 
-  p.id = new QLineEdit(this);
-  p.id->setObjectName("ID");
-  p.id->hide();
-  p.name = new QLineEdit(this);
-  p.name->setObjectName("NAME");
-  p.name->hide();
   addPrintAction(*this, kSocialInsuranceCode, context);
 
   // The status bar names the code under the operator's hand.
@@ -196,10 +186,6 @@ TSocialInsuranceForm::TSocialInsuranceForm(const FormContext& context, QWidget* 
 
 TSocialInsuranceForm::~TSocialInsuranceForm() = default;
 
-void TSocialInsuranceForm::setMaterialId(const std::string& id) { parts_->id->setText(qs(id)); }
-void TSocialInsuranceForm::setFileName(const std::string& f) { parts_->name->setText(qs(f)); }
-std::string TSocialInsuranceForm::materialId() const { return parts_->id->text().toStdString(); }
-std::string TSocialInsuranceForm::fileName() const { return parts_->name->text().toStdString(); }
 CellBlock* TSocialInsuranceForm::headerGrid() const { return parts_->header; }
 QComboBox* TSocialInsuranceForm::levyTypeList() const { return parts_->levy; }
 EditGrid* TSocialInsuranceForm::detailGrid() const { return parts_->grid; }

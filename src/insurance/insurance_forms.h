@@ -2,13 +2,12 @@
 // The social insurance windows: the return form (own header with the levy
 // type, the detail grid, the signature block), its type chooser, and the
 // input and upload lists (the return lists fed with the insurance tables).
-#include <QDialog>
 #include <memory>
 
 #include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"
 #include "returns/tax_table_type_form.h"
-#include "ui/stored_form.h"
+#include "ui/stored_dialog.h"
 #include "ui/working_form.h"
 
 class QComboBox;
@@ -22,7 +21,7 @@ class CellBlock;
 class EditGrid;
 class GridData;
 
-class TSocialInsuranceForm : public QDialog, public StoredForm {
+class TSocialInsuranceForm : public StoredDialog {
   Q_OBJECT
  public:
   static constexpr int kWidth = 800;
@@ -31,16 +30,11 @@ class TSocialInsuranceForm : public QDialog, public StoredForm {
   explicit TSocialInsuranceForm(const FormContext& context, QWidget* parent = nullptr);
   ~TSocialInsuranceForm() override;
 
-  void setMaterialId(const std::string& id) override;
-  void setFileName(const std::string& fileName) override;
-  std::string materialId() const override;
-  std::string fileName() const override;
   void initContent(const MaterialContent& content) override;
   // Validates and saves; closes after a save, stays open with every entry
   // after a fault or a failed write.
   void save() override;
   void setViewMode() override;
-  QDialog* dialog() override { return this; }
 
   CellBlock* headerGrid() const;
   QComboBox* levyTypeList() const;

@@ -39,18 +39,15 @@ struct TEnIncomeperYearForm::Parts {
   CellBlock* taxpayer = nullptr;
   QPushButton* save = nullptr;
   QPushButton* cancel = nullptr;
-  QLineEdit* id = nullptr;
-  QLineEdit* name = nullptr;
   Taxpayer taxpayerValues;
 };
 
 TEnIncomeperYearForm::TEnIncomeperYearForm(const FormContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : StoredDialog(parent),
       context_(context),
       parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
   setObjectName("EnIncomeperYearForm");
-  setAttribute(Qt::WA_DeleteOnClose);
   setModal(true);
   setWindowTitle("企业所得税年度纳税申报表");
   setFixedSize(kWidth, kHeight);
@@ -89,12 +86,6 @@ TEnIncomeperYearForm::TEnIncomeperYearForm(const FormContext& context, QWidget* 
   connect(p.save, &QPushButton::clicked, this, &TEnIncomeperYearForm::save);
   connect(p.cancel, &QPushButton::clicked, this, &TEnIncomeperYearForm::close);
 
-  p.id = new QLineEdit(this);
-  p.id->setObjectName("ID");
-  p.id->hide();
-  p.name = new QLineEdit(this);
-  p.name->setObjectName("NAME");
-  p.name->hide();
 
   // A new return is last year's.
   const Period period = previousYear(context_.clock.today());
@@ -229,12 +220,6 @@ void TEnIncomeperYearForm::showTaxpayer() {
   b->setText(3, 3, t.account);
 }
 
-void TEnIncomeperYearForm::setMaterialId(const std::string& id) { parts_->id->setText(qs(id)); }
-void TEnIncomeperYearForm::setFileName(const std::string& fileName) {
-  parts_->name->setText(qs(fileName));
-}
-std::string TEnIncomeperYearForm::materialId() const { return parts_->id->text().toStdString(); }
-std::string TEnIncomeperYearForm::fileName() const { return parts_->name->text().toStdString(); }
 
 QTabWidget* TEnIncomeperYearForm::tabs() const { return parts_->tabs; }
 EditGrid* TEnIncomeperYearForm::grid(Grid grid) const {

@@ -4,11 +4,10 @@
 // declares, save and cancel below them. Its frame differs from the periodic
 // returns' header base, so it is a stored form of its own. Modal; frees
 // itself when closed.
-#include <QDialog>
 #include <memory>
 
 #include "returns/annual.h"
-#include "ui/stored_form.h"
+#include "ui/stored_dialog.h"
 #include "ui/working_form.h"
 
 class QDateEdit;
@@ -21,7 +20,7 @@ namespace quill {
 class CellBlock;
 class EditGrid;
 
-class TEnIncomeperYearForm : public QDialog, public StoredForm {
+class TEnIncomeperYearForm : public StoredDialog {
   Q_OBJECT
  public:
   static constexpr int kWidth = 800;
@@ -30,15 +29,10 @@ class TEnIncomeperYearForm : public QDialog, public StoredForm {
   explicit TEnIncomeperYearForm(const FormContext& context, QWidget* parent = nullptr);
   ~TEnIncomeperYearForm() override;
 
-  void setMaterialId(const std::string& id) override;
-  void setFileName(const std::string& fileName) override;
-  std::string materialId() const override;
-  std::string fileName() const override;
   void initContent(const MaterialContent& content) override;
   // Checks and saves; a failed check or write leaves the form open with every entry.
   void save() override;
   void setViewMode() override;
-  QDialog* dialog() override { return this; }
 
   QTabWidget* tabs() const;
   EditGrid* grid(annual::Grid grid) const;

@@ -37,18 +37,15 @@ struct ReturnForm::Parts {
   std::vector<EditGrid*> grids;
   QPushButton* save = nullptr;
   QPushButton* cancel = nullptr;
-  QLineEdit* id = nullptr;
-  QLineEdit* name = nullptr;
   QLabel* status = nullptr;
   HeaderValues headerValues;
 };
 
 ReturnForm::ReturnForm(const FormContext& context, const ReturnDefinition& def, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : StoredDialog(parent),
       context_(context),
       def_(def),
       parts_(std::make_unique<Parts>()) {
-  setAttribute(Qt::WA_DeleteOnClose);
   setModal(true);
   setWindowTitle(qs(def.caption()));
   setAutoFillBackground(true);
@@ -133,15 +130,6 @@ void ReturnForm::build() {
   }
   connect(p.save, &QPushButton::clicked, this, &ReturnForm::save);
   connect(p.cancel, &QPushButton::clicked, this, &ReturnForm::close);
-
-  p.id = new QLineEdit(this);
-  p.id->setObjectName("ID");
-  p.id->setEnabled(false);
-  p.id->setReadOnly(true);
-  p.id->hide();
-  p.name = new QLineEdit(this);
-  p.name->setObjectName("NAME");
-  p.name->hide();
 
   setFixedWidth(kWidth);
   setMaximumHeight(kMaxHeight);
@@ -355,10 +343,6 @@ HeaderCells ReturnForm::declaration() const {
   return cells;
 }
 
-void ReturnForm::setMaterialId(const std::string& id) { parts_->id->setText(qs(id)); }
-void ReturnForm::setFileName(const std::string& fileName) { parts_->name->setText(qs(fileName)); }
-std::string ReturnForm::materialId() const { return parts_->id->text().toStdString(); }
-std::string ReturnForm::fileName() const { return parts_->name->text().toStdString(); }
 EditGrid* ReturnForm::detailGrid(int index) const {
   return parts_->grids.at(static_cast<size_t>(index));
 }

@@ -6,12 +6,11 @@
 //
 // A form with oddities subclasses it and overrides the hooks below; the most
 // derived constructor calls build() once, so the hooks are its own.
-#include <QDialog>
 #include <memory>
 #include <optional>
 
 #include "returns/return_definition.h"
-#include "ui/stored_form.h"
+#include "ui/stored_dialog.h"
 #include "ui/working_form.h"
 
 class QDateEdit;
@@ -24,7 +23,7 @@ namespace quill {
 class CellBlock;
 class EditGrid;
 
-class ReturnForm : public QDialog, public StoredForm {
+class ReturnForm : public StoredDialog {
   Q_OBJECT
  public:
   static constexpr int kWidth = 800;
@@ -36,17 +35,12 @@ class ReturnForm : public QDialog, public StoredForm {
   ~ReturnForm() override;
 
   const ReturnDefinition& definition() const { return def_; }
-  void setMaterialId(const std::string& id) override;
-  void setFileName(const std::string& fileName) override;
-  std::string materialId() const override;
-  std::string fileName() const override;
   // Fills the form from a stored material's content (InitMainTable and the grids).
   void initContent(const MaterialContent& content) override;
   // No save button, period pickers disabled, nothing editable.
   void setViewMode() override;
   // Validates and saves (the save button).
   void save() override;
-  QDialog* dialog() override { return this; }
 
   EditGrid* detailGrid(int index) const;
   CellBlock* headerGrid() const;

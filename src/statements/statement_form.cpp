@@ -38,8 +38,6 @@ struct StatementForm::Parts {
   std::vector<QLineEdit*> signatories;
   QLineEdit* period = nullptr;
   QDateEdit* fillIn = nullptr;
-  QLineEdit* id = nullptr;
-  QLineEdit* name = nullptr;
   QLineEdit* status = nullptr;
   QPushButton* save = nullptr;
   QPushButton* clear = nullptr;
@@ -48,7 +46,7 @@ struct StatementForm::Parts {
 
 StatementForm::StatementForm(const FormContext& context, const StatementDefinition& def,
                              QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : StoredDialog(parent),
       context_(context),
       def_(def),
       parts_(std::make_unique<Parts>(def.grid)) {
@@ -56,7 +54,6 @@ StatementForm::StatementForm(const FormContext& context, const StatementDefiniti
   setObjectName(qs(def.typeCode) + "Form");
   setWindowTitle(qs(def.caption));
   setFixedSize(kWidth, kHeight);
-  setAttribute(Qt::WA_DeleteOnClose);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 8, 12, 8);
@@ -138,8 +135,6 @@ StatementForm::StatementForm(const FormContext& context, const StatementDefiniti
     buttons->addWidget(b);
   }
   layout->addLayout(buttons);
-  p.id = hiddenField(this, "ID");
-  p.name = hiddenField(this, "NAME");
   p.status = hiddenField(this, "STATUS");
   p.status->setText("0");
 
@@ -151,10 +146,6 @@ StatementForm::StatementForm(const FormContext& context, const StatementDefiniti
 
 StatementForm::~StatementForm() = default;
 
-void StatementForm::setMaterialId(const std::string& id) { parts_->id->setText(qs(id)); }
-void StatementForm::setFileName(const std::string& fileName) { parts_->name->setText(qs(fileName)); }
-std::string StatementForm::materialId() const { return parts_->id->text().toStdString(); }
-std::string StatementForm::fileName() const { return parts_->name->text().toStdString(); }
 void StatementForm::setStatus(const std::string& status) { parts_->status->setText(qs(status)); }
 std::string StatementForm::status() const { return parts_->status->text().toStdString(); }
 EditGrid* StatementForm::grid() const { return parts_->grid; }

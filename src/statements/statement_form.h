@@ -3,10 +3,9 @@
 // from a StatementDefinition (title, header and signatory fields, the sheet
 // in a scrolled frame, the hidden ID, NAME and STATUS), with save ("确定"),
 // clear ("清空") and cancel ("取消"). Modal; frees itself when closed.
-#include <QDialog>
 #include <memory>
 
-#include "ui/stored_form.h"
+#include "ui/stored_dialog.h"
 #include "ui/working_form.h"
 
 class QDateEdit;
@@ -20,7 +19,7 @@ struct StatementDefinition;
 struct StatementFields;
 class EditGrid;
 
-class StatementForm : public QDialog, public StoredForm {
+class StatementForm : public StoredDialog {
   Q_OBJECT
  public:
   static constexpr int kWidth = 800;
@@ -31,10 +30,6 @@ class StatementForm : public QDialog, public StoredForm {
   ~StatementForm() override;
 
   const StatementDefinition& definition() const { return def_; }
-  void setMaterialId(const std::string& id) override;
-  void setFileName(const std::string& fileName) override;
-  std::string materialId() const override;
-  std::string fileName() const override;
   // STATUS: the tax status code the statement had when it was opened.
   void setStatus(const std::string& status);
   std::string status() const;
@@ -46,7 +41,6 @@ class StatementForm : public QDialog, public StoredForm {
   void save() override;
   // "清空": deletes the stored statement after asking, and empties the amounts.
   void clear();
-  QDialog* dialog() override { return this; }
 
   EditGrid* grid() const;
   QScrollArea* scrollArea() const;
