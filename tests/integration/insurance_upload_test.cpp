@@ -12,45 +12,21 @@
 #include "insurance/insurance_forms.h"
 #include "insurance/social_insurance.h"
 #include "queries/search_forms.h"
-#include "service_config.h"
-#include "support/pick_list.h"
+#include "window_world.h"
+#include "support/return_form_driver.h"
 #include "support/sample_taxpayer.h"
 #include "ui/edit_grid.h"
 #include "ui/grid.h"
 
 using namespace quill;
+using quill::testing::driver::enter;
 using namespace quill::social_insurance;
 
 namespace {
 
-// Types into a grid cell through its editor and ends with Enter.
-void type(EditGrid* grid, int row, int column, const QString& text) {
-  const QModelIndex at = grid->model()->index(row, column);
-  grid->view()->setCurrentIndex(at);
-  if (!grid->view()->indexWidget(at)) grid->view()->edit(at);
-  QWidget* editor = grid->view()->indexWidget(at);
-  QVERIFY(editor);
-  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    const int i = combo->findText(text);
-    QVERIFY2(i > 0, qPrintable("not offered: " + text));
-    testing::chooseByKeys(combo, i);
-  } else {
-    qobject_cast<QLineEdit*>(editor)->setText(text);
-    QTest::keyClick(editor, Qt::Key_Return);
-  }
-  QApplication::processEvents();
-}
-
-struct World : testing::SampleWindowWorld {
-  World() {
-    integration::writeConfig();
-    // The service answers the upload with a state the client records as "已上传".
-    const std::string state = QUILL_SANDBOX_STATE;
-    testing::ProgramFolder::write(state + "/upload.properties", "success=true\nresult=0\n");
-    testing::ProgramFolder::write(state + "/version.properties", "needUpdate=false\ncurrentVersion=1.0\n");
-    session.Version = "1.0";
-    op.passwords = {std::string("123456")};
-  }
+// The service answers the upload with a state the client records as "已上传".
+struct World : integration::WindowWorld {
+  World() : WindowWorld("result=0\n") {}
 };
 
 }  // namespace
@@ -81,14 +57,14 @@ class InsuranceUploadTest : public QObject {
       QVERIFY(f);
       QCOMPARE(f->findChild<QDateEdit*>("DateTimePicker1")->date(), QDate(2026, 11, 1));
       QCOMPARE(f->findChild<QDateEdit*>("DateTimePicker2")->date(), QDate(2026, 11, 30));
-      type(f->detailGrid(), 0, kFeeType, "51");
-      type(f->detailGrid(), 0, kItem, "510101");
-      type(f->detailGrid(), 0, kPayers, "12");
-      type(f->detailGrid(), 0, kBase, "10000");
-      type(f->detailGrid(), 1, kFeeType, "52");
-      type(f->detailGrid(), 1, kItem, "520101");
-      type(f->detailGrid(), 1, kPayers, "12");
-      type(f->detailGrid(), 1, kBase, "10000");
+      enter(f->detailGrid(), 0, kFeeType, "51");
+      enter(f->detailGrid(), 0, kItem, "510101");
+      enter(f->detailGrid(), 0, kPayers, "12");
+      enter(f->detailGrid(), 0, kBase, "10000");
+      enter(f->detailGrid(), 1, kFeeType, "52");
+      enter(f->detailGrid(), 1, kItem, "520101");
+      enter(f->detailGrid(), 1, kPayers, "12");
+      enter(f->detailGrid(), 1, kBase, "10000");
       f->save();
     };
     input->newReturn();

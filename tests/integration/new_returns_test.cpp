@@ -25,48 +25,21 @@
 #include "returns/town_land.h"
 #include "returns/vehicle_tax.h"
 #include "returns/withholding_summary.h"
-#include "service_config.h"
-#include "support/pick_list.h"
+#include "window_world.h"
+#include "support/return_form_driver.h"
 #include "support/sample_taxpayer.h"
 #include "ui/edit_grid.h"
 #include "ui/grid.h"
 #include "ui/link_delegate.h"
 
 using namespace quill;
+using quill::testing::driver::enter;
 
 namespace {
 
-// Types into a grid cell through its editor and ends with Enter.
-void type(EditGrid* grid, int row, int column, const QString& text) {
-  const QModelIndex at = grid->model()->index(row, column);
-  grid->view()->setCurrentIndex(at);
-  if (!grid->view()->indexWidget(at)) grid->view()->edit(at);
-  QWidget* editor = grid->view()->indexWidget(at);
-  QVERIFY(editor);
-  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    const int i = combo->findText(text);
-    QVERIFY2(i > 0, qPrintable("not offered: " + text));
-    testing::chooseByKeys(combo, i);
-  } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
-    date->setDate(QDate::fromString(text, "yyyy-MM-dd"));
-    QTest::keyClick(editor, Qt::Key_Return);
-  } else {
-    qobject_cast<QLineEdit*>(editor)->setText(text);
-    QTest::keyClick(editor, Qt::Key_Return);
-  }
-  QApplication::processEvents();
-}
-
-struct World : testing::SampleWindowWorld {
-  World() {
-    integration::writeConfig();
-    // The service answers uploads with "待征" and asks for no update.
-    const std::string state = QUILL_SANDBOX_STATE;
-    testing::ProgramFolder::write(state + "/upload.properties", "success=true\nresult=1\n");
-    testing::ProgramFolder::write(state + "/version.properties", "needUpdate=false\ncurrentVersion=1.0\n");
-    session.Version = "1.0";
-    op.passwords = {std::string("123456")};
-  }
+// The service answers uploads with "待征".
+struct World : integration::WindowWorld {
+  World() : WindowWorld("result=1\n") {}
 };
 
 }  // namespace
@@ -85,73 +58,73 @@ class NewReturnsTest : public QObject {
     } kinds[] = {
         {3, "SB004",
          [](ReturnForm* f) {
-           type(f->detailGrid(0), 0, stamp_tax::kItem, "1201");
-           type(f->detailGrid(0), 0, stamp_tax::kCategory, "120101");
-           type(f->detailGrid(0), 0, stamp_tax::kAmount, "20000");
+           enter(f->detailGrid(0), 0, stamp_tax::kItem, "1201");
+           enter(f->detailGrid(0), 0, stamp_tax::kCategory, "120101");
+           enter(f->detailGrid(0), 0, stamp_tax::kAmount, "20000");
          },
          "6.00"},
         {2, "SB003",
          [](ReturnForm* f) {
-           type(f->detailGrid(0), 0, surcharge::kKind, "10");
-           type(f->detailGrid(0), 0, surcharge::kBasis, "100101");
-           type(f->detailGrid(0), 0, surcharge::kAmount, "1000");
-           type(f->detailGrid(0), 1, surcharge::kKind, "70");
-           type(f->detailGrid(0), 1, surcharge::kBasis, "700101");
-           type(f->detailGrid(0), 1, surcharge::kAmount, "1000");
+           enter(f->detailGrid(0), 0, surcharge::kKind, "10");
+           enter(f->detailGrid(0), 0, surcharge::kBasis, "100101");
+           enter(f->detailGrid(0), 0, surcharge::kAmount, "1000");
+           enter(f->detailGrid(0), 1, surcharge::kKind, "70");
+           enter(f->detailGrid(0), 1, surcharge::kBasis, "700101");
+           enter(f->detailGrid(0), 1, surcharge::kAmount, "1000");
          },
          "100.00"},
         {4, "SB005",
          [&](ReturnForm* f) {
-           type(f->detailGrid(0), 0, prepayment::kCurrent, "040101");
+           enter(f->detailGrid(0), 0, prepayment::kCurrent, "040101");
            for (int c : {int(prepayment::kCurrent), int(prepayment::kCumulative)})
              for (auto [line, text] : {std::pair{2, "1000"}, {3, "400"}, {5, "0"}, {6, "0"},
                                        {10, "0"}, {11, "0"}})
-               type(f->detailGrid(0), row(line), c, text);
+               enter(f->detailGrid(0), row(line), c, text);
          },
          "150.00"},
         {1, "SB002",
          [](ReturnForm* f) {
-           type(f->detailGrid(0), 0, resource_tax::kCode, "080301");
-           type(f->detailGrid(0), 0, resource_tax::kQuantity, "1000");
+           enter(f->detailGrid(0), 0, resource_tax::kCode, "080301");
+           enter(f->detailGrid(0), 0, resource_tax::kQuantity, "1000");
          },
          "3000.00"},
         {5, "SB007",
          [](ReturnForm* f) {
            using namespace withholding_summary;
-           type(f->detailGrid(0), 0, kPersons, "2");
-           type(f->detailGrid(0), 0, kItem, "070101");
-           type(f->detailGrid(0), 0, kPeriodStart, "2026-11-01");
-           type(f->detailGrid(0), 0, kPeriodEnd, "2026-11-30");
-           type(f->detailGrid(0), 0, kIncome, "10000");
+           enter(f->detailGrid(0), 0, kPersons, "2");
+           enter(f->detailGrid(0), 0, kItem, "070101");
+           enter(f->detailGrid(0), 0, kPeriodStart, "2026-11-01");
+           enter(f->detailGrid(0), 0, kPeriodEnd, "2026-11-30");
+           enter(f->detailGrid(0), 0, kIncome, "10000");
          },
          "580.00"},
         {6, "SB008",
          [](ReturnForm* f) {
-           type(f->detailGrid(0), 0, funds::kKind, "96");
-           type(f->detailGrid(0), 0, funds::kItem, "960101");
-           type(f->detailGrid(0), 0, funds::kIncome, "100000");
+           enter(f->detailGrid(0), 0, funds::kKind, "96");
+           enter(f->detailGrid(0), 0, funds::kItem, "960101");
+           enter(f->detailGrid(0), 0, funds::kIncome, "100000");
          },
          "100.00"},
         {7, "SB009",
          [](ReturnForm* f) {
-           type(f->detailGrid(0), 0, house_tax::kBuilding, "Office");
-           type(f->detailGrid(0), 0, house_tax::kInitialValue, "1200000");
-           type(f->detailGrid(0), 0, house_tax::kResidualValue, "1000000");
-           type(f->detailGrid(0), 0, house_tax::kPeriodTax, "6000");
+           enter(f->detailGrid(0), 0, house_tax::kBuilding, "Office");
+           enter(f->detailGrid(0), 0, house_tax::kInitialValue, "1200000");
+           enter(f->detailGrid(0), 0, house_tax::kResidualValue, "1000000");
+           enter(f->detailGrid(0), 0, house_tax::kPeriodTax, "6000");
          },
          "6000.00"},
         {8, "SB011",
          [](ReturnForm* f) {
-           type(f->detailGrid(0), 0, town_land::kCode, "130401");
-           type(f->detailGrid(0), 0, town_land::kArea, "2500");
-           type(f->detailGrid(0), 0, town_land::kPeriodTax, "15000");
+           enter(f->detailGrid(0), 0, town_land::kCode, "130401");
+           enter(f->detailGrid(0), 0, town_land::kArea, "2500");
+           enter(f->detailGrid(0), 0, town_land::kPeriodTax, "15000");
          },
          "15000.00"},
         {11, "SB027",
          [](ReturnForm* f) {
-           type(f->detailGrid(0), 0, vehicle_tax::kCode, "280101");
-           type(f->detailGrid(0), 0, vehicle_tax::kStandard, "3");
-           type(f->detailGrid(0), 0, vehicle_tax::kPeriodTax, "360");
+           enter(f->detailGrid(0), 0, vehicle_tax::kCode, "280101");
+           enter(f->detailGrid(0), 0, vehicle_tax::kStandard, "3");
+           enter(f->detailGrid(0), 0, vehicle_tax::kPeriodTax, "360");
          },
          "360.00"},
     };
@@ -273,21 +246,21 @@ class NewReturnsTest : public QObject {
       EditGrid* main = f->grid(kMain);
       for (const LineDefinition& l : gridDefinition(kMain).lines)
         if (l.number > 0 && !l.entered.empty())
-          type(main, line(kMain, l.number), kAmount, l.number == 1 ? "2000" : l.number == 15 ? "500" : "0");
-      type(main, line(kMain, kRateLine), kAmount, "33");
+          enter(main, line(kMain, l.number), kAmount, l.number == 1 ? "2000" : l.number == 15 ? "500" : "0");
+      enter(main, line(kMain, kRateLine), kAmount, "33");
       QCOMPARE(main->model()->index(line(kMain, 83), kAmount).data().toString(), QString("495.00"));
-      type(main, signatureRow(87), kLabel2, "2026-01-20");
-      type(main, signatureRow(85), kAmount, "2026-01-20");
-      type(main, signatureRow(86), kAmount, "Li");
-      type(main, signatureRow(87), kAmount, "ZH-001");
-      type(main, signatureRow(88), kAmount, "021-1234");
+      enter(main, signatureRow(87), kLabel2, "2026-01-20");
+      enter(main, signatureRow(85), kAmount, "2026-01-20");
+      enter(main, signatureRow(86), kAmount, "Li");
+      enter(main, signatureRow(87), kAmount, "ZH-001");
+      enter(main, signatureRow(88), kAmount, "021-1234");
       // A sheet with totals, a growing grid, a class list, a grid with its total row.
-      for (int n = 2; n <= 10; ++n) type(f->grid(kRevenue), line(kRevenue, n), revenue::kAmount, "200");
-      type(f->grid(kBadDebtIncurred), 0, baddebt::kAmount, "30");
-      type(f->grid(kBadDebtIncurred), 0, baddebt::kDue, "2025-06-30");
-      type(f->grid(kAdvertising), 0, advertising::kClass, "二、报刊杂志广告");
-      type(f->grid(kAdvertising), 0, advertising::kSpent, "60");
-      type(f->grid(kDonations), 0, donation::kAmount, "25");
+      for (int n = 2; n <= 10; ++n) enter(f->grid(kRevenue), line(kRevenue, n), revenue::kAmount, "200");
+      enter(f->grid(kBadDebtIncurred), 0, baddebt::kAmount, "30");
+      enter(f->grid(kBadDebtIncurred), 0, baddebt::kDue, "2025-06-30");
+      enter(f->grid(kAdvertising), 0, advertising::kClass, "二、报刊杂志广告");
+      enter(f->grid(kAdvertising), 0, advertising::kSpent, "60");
+      enter(f->grid(kDonations), 0, donation::kAmount, "25");
       f->save();
     };
     input->newReturn();

@@ -21,7 +21,7 @@
 #include "returns/sheet.h"
 #include "returns/tax_table_input_form.h"
 #include "server/sync_data_form.h"
-#include "service_config.h"
+#include "window_world.h"
 #include "store/export_import.h"
 #include "store/guid.h"
 #include "support/return_form_driver.h"
@@ -39,15 +39,11 @@ namespace {
 
 const Date kToday{2026, 12, 11};
 
-struct World : testing::SampleWindowWorld {
+struct World : integration::WindowWorld {
   const fs::path served = fs::path(QUILL_SANDBOX_STATE) / "materials" / testing::kSampleUser;
   std::vector<std::string> ids;
 
-  World() {
-    integration::writeConfig();
-    session.Version = "1.0";
-    op.passwords = {std::string("123456")};
-  }
+  World() : WindowWorld("") {}
   ~World() {
     // The service's state stays as the other tests expect it.
     for (const std::string& id : ids) {

@@ -9,7 +9,7 @@
 #include "print/print_form.h"
 #include "returns/tax_table_declare_form.h"
 #include "returns/tax_table_input_form.h"
-#include "service_config.h"
+#include "window_world.h"
 #include "store/guid.h"
 #include "store/receipts.h"
 #include "support/sample_taxpayer.h"
@@ -21,16 +21,8 @@ namespace {
 
 constexpr const char* kDealMsg = "申报资料已受理，受理编号0042";
 
-struct World : testing::SampleWindowWorld {
-  World() {
-    integration::writeConfig();
-    const std::string state = QUILL_SANDBOX_STATE;
-    testing::ProgramFolder::write(state + "/upload.properties",
-                                  std::string("success=true\nresult=1\ndealMsg=") + kDealMsg + "\n");
-    testing::ProgramFolder::write(state + "/version.properties", "needUpdate=false\ncurrentVersion=1.0\n");
-    session.Version = "1.0";
-    op.passwords = {std::string("123456")};
-  }
+struct World : integration::WindowWorld {
+  World() : WindowWorld(std::string("result=1\ndealMsg=") + kDealMsg + "\n") {}
 };
 
 QString pdfText(const QString& pdf) {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "service_config.h"
+#include "window_world.h"
 #include "statements/finance_info_forms.h"
 #include "statements/statement_form.h"
 #include "statements/statements.h"
@@ -21,16 +21,9 @@ using namespace quill::statement;
 
 namespace {
 
-struct World : testing::SampleWindowWorld {
-  World() {
-    integration::writeConfig();
-    // The service answers uploads with "待征" and asks for no update.
-    const std::string state = QUILL_SANDBOX_STATE;
-    testing::ProgramFolder::write(state + "/upload.properties", "success=true\nresult=1\n");
-    testing::ProgramFolder::write(state + "/version.properties", "needUpdate=false\ncurrentVersion=1.0\n");
-    session.Version = "1.0";
-    op.passwords = {std::string("123456")};
-  }
+// The service answers uploads with "待征".
+struct World : integration::WindowWorld {
+  World() : WindowWorld("result=1\n") {}
 };
 
 void type(StatementForm* form, int line, int column, const char* text) {

@@ -92,6 +92,23 @@ inline void pick(EditGrid* grid, int row, int column, const QString& code) {
   chooseFromPopup(combo, index);
 }
 
+// Fills a cell as the operator would: chooses `text` when the cell opens a
+// pick list, types it otherwise.
+inline void enter(EditGrid* grid, int row, int column, const QString& text) {
+  QTableView* view = grid->view();
+  const QModelIndex at = grid->model()->index(row, column);
+  view->setCurrentIndex(at);
+  if (!view->indexWidget(at)) view->edit(at);
+  if (auto* combo = qobject_cast<QComboBox*>(view->indexWidget(at))) {
+    const int index = combo->findText(text);
+    QVERIFY2(index > 0, qPrintable("not offered: " + text));
+    chooseByKeys(combo, index);
+    QApplication::processEvents();
+    return;
+  }
+  type(grid, row, column, text);
+}
+
 inline QString shown(EditGrid* grid, int row, int column) {
   return grid->model()->index(row, column).data().toString();
 }
