@@ -171,28 +171,15 @@ MaterialContent socialContent(const SocialInput& input, const Date& today) {
 }
 
 RSimpleInfo socialIndexEntry(const SocialInput& input, const Session& session, const Date& today) {
-  RSimpleInfo e;
-  e.MaterialId = input.materialId;
-  e.FileName = input.fileName;
-  e.DataClassCode = kClassInsurance;
-  e.MaterialTypeCode = kSocialInsuranceCode;
-  // The index names the insurance return with this text, unlike its caption.
-  e.MaterialTypeName = "岚泽省社会保险费缴费申请表";
   mpq_class total = 0;
   const GridData& g = *input.grid;
   for (int row = 0; row < g.rowCount(); ++row)
     if (!g.rowIsEmpty(row) && isNumber(g.cell(row, kPaid))) total += parseNumber(g.cell(row, kPaid));
-  e.TaxFinal = fixedText(total, 2);
-  e.TaxTermBegin = isoText(input.period.begin);
-  e.TaxTermEnd = isoText(input.period.end);
-  e.DeclareDate = isoText(today);
-  e.TaxStutasCode = kStatusEntered.code;
-  e.TaxStutasName = kStatusEntered.name;
-  e.UserId = session.UserID;
-  if (const RBankInfo* bank = session.dictionaries.BankInfoList.first()) {
-    e.BankCode = bank->BankCode;
-    e.BankAccount = bank->BankAccount;
-  }
+  // The index names the insurance return with this text, unlike its caption.
+  RSimpleInfo e = savedIndexEntry({input.materialId, kClassInsurance, kSocialInsuranceCode,
+                                   "岚泽省社会保险费缴费申请表", input.period, fixedText(total, 2)},
+                                  session, today);
+  e.FileName = input.fileName;
   return e;
 }
 

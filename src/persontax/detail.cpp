@@ -327,24 +327,10 @@ void resetDetail(DetailHeader& header, GridData& summary, GridData& detail, cons
 RSimpleInfo indexEntry(const std::string& materialId, const DetailHeader& header,
                        const GridData& summary, const TaxStatus& status, const Session& session,
                        const Date& today) {
-  RSimpleInfo e;
-  e.MaterialId = materialId;
-  e.DataClassCode = kClassPersonalTax;
-  e.MaterialTypeCode = kTypeCode;
-  e.MaterialTypeName = kTypeName;
-  e.TaxTermBegin = isoText(header.period.begin);
-  e.TaxTermEnd = isoText(header.period.end);
-  e.DeclareDate = isoText(today);
   const SummaryCell& paid = summaryCell("TaxFinal");
-  e.TaxFinal = amountText(summary.cell(paid.row, paid.column));
-  e.TaxStutasCode = status.code;
-  e.TaxStutasName = status.name;
-  e.UserId = session.UserID;
-  if (const RBankInfo* bank = session.dictionaries.BankInfoList.first()) {
-    e.BankCode = bank->BankCode;
-    e.BankAccount = bank->BankAccount;
-  }
-  return e;
+  return savedIndexEntry({materialId, kClassPersonalTax, kTypeCode, kTypeName, header.period,
+                          amountText(summary.cell(paid.row, paid.column)), status},
+                         session, today);
 }
 
 std::string saveDetail(const MaterialContent& content, const RSimpleInfo& entry,

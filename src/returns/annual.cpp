@@ -1124,25 +1124,11 @@ MaterialContent annualContent(const AnnualInput& in, const Date& today) {
 
 RSimpleInfo annualIndexEntry(const AnnualInput& in, const Session& session, const Date& today) {
   using namespace mainsheet;
-  RSimpleInfo e;
-  e.MaterialId = in.materialId;
-  e.DataClassCode = kClassReturns;
-  e.MaterialTypeCode = "SB016";
-  e.MaterialTypeName = "企业所得税年度纳税申报表";
   const std::string& payable =
       gridOf(in, kMain).cell(gridDefinition(kMain).lineRow(kPayableLine), kAmount);
-  e.TaxFinal = isNumber(payable) ? fixedText(parseNumber(payable), 2) : payable;
-  e.TaxTermBegin = isoText(in.period.begin);
-  e.TaxTermEnd = isoText(in.period.end);
-  e.DeclareDate = isoText(today);
-  e.TaxStutasCode = kStatusEntered.code;
-  e.TaxStutasName = kStatusEntered.name;
-  e.UserId = session.UserID;
-  if (const RBankInfo* bank = session.dictionaries.BankInfoList.first()) {
-    e.BankCode = bank->BankCode;
-    e.BankAccount = bank->BankAccount;
-  }
-  return e;
+  return savedIndexEntry({in.materialId, kClassReturns, "SB016", "企业所得税年度纳税申报表", in.period,
+                          isNumber(payable) ? fixedText(parseNumber(payable), 2) : payable},
+                         session, today);
 }
 
 std::string saveAnnual(const AnnualInput& in, const Session& session, const Date& today) {

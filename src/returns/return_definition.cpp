@@ -80,24 +80,13 @@ std::string saveReturn(const ReturnDefinition& def, const ReturnInput& input, co
         gridRecords(*input.grids[g]);
   }
 
-  RSimpleInfo entry;
-  entry.MaterialId = input.materialId;
-  entry.DataClassCode = kClassReturns;
-  entry.MaterialTypeCode = def.typeCode;
   const MaterialTypeInfo* type = findMaterialType(def.typeCode);
-  entry.MaterialTypeName = type && *type->indexName ? type->indexName : def.caption();
-  entry.TaxTermBegin = isoText(input.period.begin);
-  entry.TaxTermEnd = isoText(input.period.end);
   const std::string total = def.taxFinal ? def.taxFinal(input.grids) : std::string();
-  entry.TaxFinal = fixedText(isNumber(total) ? parseNumber(total) : mpq_class(0), 2);
-  entry.TaxStutasCode = kStatusEntered.code;
-  entry.TaxStutasName = kStatusEntered.name;
-  entry.UserId = session.UserID;
-  if (const RBankInfo* bank = session.dictionaries.BankInfoList.first()) {
-    entry.BankCode = bank->BankCode;
-    entry.BankAccount = bank->BankAccount;
-  }
-  entry.DeclareDate = isoText(today);
+  const RSimpleInfo entry = savedIndexEntry(
+      {input.materialId, kClassReturns, def.typeCode,
+       type && *type->indexName ? type->indexName : def.caption(), input.period,
+       fixedText(isNumber(total) ? parseNumber(total) : mpq_class(0), 2)},
+      session, today);
 
   auto fileName = saveMaterial(content, entry, session.dictionaries);
   if (!fileName) throw Error("申报表 " + def.typeCode + " 无法保存");

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/names.h"
+#include "base/session.h"
 #include "store/material_types.h"
 #include "store/xml.h"
 
@@ -625,6 +626,26 @@ SplitList insuranceListGet(const Date& date, const std::string& userId) {
 
 InfoList insuranceListGetNotUploaded(const Date& date, const std::string& userId) {
   return withStatus(monthList(date, userId, kClassInsurance), kStatusEntered.code);
+}
+
+RSimpleInfo savedIndexEntry(const SavedMaterial& m, const Session& session, const Date& today) {
+  RSimpleInfo e;
+  e.MaterialId = m.materialId;
+  e.DataClassCode = m.dataClass;
+  e.MaterialTypeCode = m.typeCode;
+  e.MaterialTypeName = m.typeName;
+  e.TaxTermBegin = isoText(m.period.begin);
+  e.TaxTermEnd = isoText(m.period.end);
+  e.TaxFinal = m.taxFinal;
+  e.TaxStutasCode = m.status.code;
+  e.TaxStutasName = m.status.name;
+  e.UserId = session.UserID;
+  if (const RBankInfo* bank = session.dictionaries.BankInfoList.first()) {
+    e.BankCode = bank->BankCode;
+    e.BankAccount = bank->BankAccount;
+  }
+  e.DeclareDate = isoText(today);
+  return e;
 }
 
 }  // namespace quill

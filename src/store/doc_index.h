@@ -58,6 +58,20 @@ inline constexpr TaxStatus kStatusPendingLevy{"4", "待征"};
 inline constexpr TaxStatus kStatusPendingRemittance{"5", "待解"};
 inline constexpr TaxStatus kStatusInTransit{"6", "在途"};
 inline constexpr TaxStatus kStatusBooked{"7", "入库"};
+
+struct Period;
+struct Session;
+
+// What identifies a material saved by this client in the index.
+struct SavedMaterial {
+  std::string materialId, dataClass, typeCode, typeName;
+  const Period& period;
+  std::string taxFinal;
+  TaxStatus status = kStatusEntered;
+};
+// Its index record: the material, its period and total payable, its state,
+// today as its declare date, the user and the bank of the first bank record.
+RSimpleInfo savedIndexEntry(const SavedMaterial& m, const Session& session, const Date& today);
 inline constexpr TaxStatus kStatusNilReturn{"8", "零申报"};
 
 // A material type of the initial index: its data class, code and name.
