@@ -24,45 +24,11 @@ inline QString footer(ReturnForm* form, int grid, int column) {
 }
 
 // Opens the cell's editor; types into it and ends with Enter.
-inline void type(ReturnForm* form, int grid, int row, int column, const QString& text) {
-  QTableView* view = form->detailGrid(grid)->view();
-  view->setCurrentIndex(cell(form, grid, row, column));
-  // A refused save may already have made the cell current; open its editor then.
-  if (!view->indexWidget(cell(form, grid, row, column))) view->edit(cell(form, grid, row, column));
-  QWidget* editor = view->indexWidget(cell(form, grid, row, column));
-  QVERIFY2(editor, "no editor");
-  auto* line = qobject_cast<QLineEdit*>(editor);
-  if (auto* date = qobject_cast<QDateEdit*>(editor)) {
-    date->setDate(QDate::fromString(text, "yyyy-MM-dd"));
-  } else {
-    if (line) line->clear();
-    if (line && text.toLatin1() != text.toUtf8())
-      line->insert(text);
-    else
-      QTest::keyClicks(editor, text);
-  }
-  QTest::keyClick(editor, Qt::Key_Return);
-  QApplication::processEvents();
-}
-
-// Opens the cell's pick list and chooses an entry as a click would.
-inline void pick(ReturnForm* form, int grid, int row, int column, const QString& code) {
-  QTableView* view = form->detailGrid(grid)->view();
-  view->setCurrentIndex(cell(form, grid, row, column));
-  // The cell may be current already, its list closed by the focus of an earlier popup.
-  if (!view->indexWidget(cell(form, grid, row, column))) view->edit(cell(form, grid, row, column));
-  auto* combo = qobject_cast<QComboBox*>(view->indexWidget(cell(form, grid, row, column)));
-  QVERIFY2(combo, "no pick list");
-  const int at = combo->findText(code);
-  QVERIFY2(at > 0, qPrintable("not offered: " + code));
-  chooseFromPopup(combo, at);
-}
-
-// The same on a grid of a window of its own (one that is no ReturnForm).
 inline void type(EditGrid* grid, int row, int column, const QString& text) {
   QTableView* view = grid->view();
   const QModelIndex at = grid->model()->index(row, column);
   view->setCurrentIndex(at);
+  // A refused save may already have made the cell current; open its editor then.
   if (!view->indexWidget(at)) view->edit(at);
   QWidget* editor = view->indexWidget(at);
   QVERIFY2(editor, "no editor");
@@ -80,10 +46,12 @@ inline void type(EditGrid* grid, int row, int column, const QString& text) {
   QApplication::processEvents();
 }
 
+// Opens the cell's pick list and chooses an entry as a click would.
 inline void pick(EditGrid* grid, int row, int column, const QString& code) {
   QTableView* view = grid->view();
   const QModelIndex at = grid->model()->index(row, column);
   view->setCurrentIndex(at);
+  // The cell may be current already, its list closed by the focus of an earlier popup.
   if (!view->indexWidget(at)) view->edit(at);
   auto* combo = qobject_cast<QComboBox*>(view->indexWidget(at));
   QVERIFY2(combo, "no pick list");
@@ -111,6 +79,14 @@ inline void enter(EditGrid* grid, int row, int column, const QString& text) {
 
 inline QString shown(EditGrid* grid, int row, int column) {
   return grid->model()->index(row, column).data().toString();
+}
+
+// The same on grid `grid` of a return window.
+inline void type(ReturnForm* form, int grid, int row, int column, const QString& text) {
+  type(form->detailGrid(grid), row, column, text);
+}
+inline void pick(ReturnForm* form, int grid, int row, int column, const QString& code) {
+  pick(form->detailGrid(grid), row, column, code);
 }
 
 }  // namespace quill::testing::driver
