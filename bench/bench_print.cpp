@@ -11,6 +11,7 @@
 #include "persontax/detail_forms.h"
 #include "print/print_form.h"
 #include "ratio_reporter.h"
+#include "silent_operator.h"
 #include "sample_materials.h"
 
 using namespace quill;
@@ -19,16 +20,10 @@ namespace {
 
 constexpr const char* kUser = "bench";
 
-class SilentOperator final : public Operator {
- public:
-  Answer messageBox(const std::string&, const std::string&, int) override { return Answer::Ok; }
-  void errorReport(const std::string&) override {}
-};
-
 struct Data {
   bench::ScratchFolder folder;
   Session session;
-  SilentOperator op;
+  bench::SilentOperator op;
   FixedClock clock{Date{2026, 12, 11}};
   FormContext context{session, op, clock};
   MaterialContent content = bench::samplePersons(bench::smokeRun() ? 50 : 10000);

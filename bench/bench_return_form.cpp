@@ -10,6 +10,7 @@
 
 #include "generate.h"
 #include "ratio_reporter.h"
+#include "silent_operator.h"
 #include "return_fixture.h"
 #include "returns/prepayment.h"
 #include "returns/return_forms.h"
@@ -21,13 +22,6 @@ using namespace quill;
 using namespace quill::business_tax;
 
 namespace {
-
-// The benchmarks speak to no one.
-class SilentOperator final : public Operator {
- public:
-  Answer messageBox(const std::string&, const std::string&, int) override { return Answer::Ok; }
-  void errorReport(const std::string&) override {}
-};
 
 void BM_ReadStoredReturn200(benchmark::State& state) {
   bench::ScratchFolder folder;
@@ -41,7 +35,7 @@ void BM_ReadStoredReturn200(benchmark::State& state) {
 void BM_OpenReturnForm200(benchmark::State& state) {
   bench::ScratchFolder folder;
   const bench::StoredReturn stored = bench::storeBusinessReturn(200);
-  SilentOperator op;
+  bench::SilentOperator op;
   const FixedClock clock(Date{2026, 12, 11});
   const FormContext context{stored.session, op, clock};
   for (auto _ : state) {
@@ -70,7 +64,7 @@ void BM_RecalcRowAlone(benchmark::State& state) {
 void BM_TypeIntoFormGrid500(benchmark::State& state) {
   Session session;
   session.dictionaries = bench::businessRates();
-  SilentOperator op;
+  bench::SilentOperator op;
   const FixedClock clock(Date{2026, 12, 11});
   TBusinessTaxForm form(FormContext{session, op, clock});
   EditGrid* grid = form.detailGrid(0);
@@ -121,7 +115,7 @@ void recalcAlone(benchmark::State& state, const Kind& k) {
 void typeIntoForm(benchmark::State& state, const Kind& k) {
   Session session;
   session.dictionaries = bench::businessRates();
-  SilentOperator op;
+  bench::SilentOperator op;
   const FixedClock clock(Date{2026, 12, 11});
   const FormContext context{session, op, clock};
   auto* form = dynamic_cast<ReturnForm*>(createStoredForm(k.definition().typeCode, context));
@@ -155,7 +149,7 @@ void readStored(benchmark::State& state, const Kind& k) {
 
 void openForm(benchmark::State& state, const Kind& k) {
   Stored stored(k);
-  SilentOperator op;
+  bench::SilentOperator op;
   const FixedClock clock(Date{2026, 12, 11});
   const FormContext context{stored.session, op, clock};
   for (auto _ : state) {

@@ -12,6 +12,7 @@
 #include "queries/history_search.h"
 #include "queries/search_forms.h"
 #include "ratio_reporter.h"
+#include "silent_operator.h"
 #include "ui/grid.h"
 #include "store/doc_index.h"
 #include "ui/qt_dates.h"
@@ -21,13 +22,6 @@ using namespace quill;
 namespace {
 
 constexpr const char* kUser = "bench";
-
-// The benchmarks speak to no one.
-class SilentOperator final : public Operator {
- public:
-  Answer messageBox(const std::string&, const std::string&, int) override { return Answer::Ok; }
-  void errorReport(const std::string&) override {}
-};
 
 struct Data {
   bench::ScratchFolder folder;
@@ -70,7 +64,7 @@ void BM_ReturnSearch(benchmark::State& state) {
 
 void BM_ReturnSearchAndFill(benchmark::State& state) {
   Data& d = data();
-  SilentOperator op;
+  bench::SilentOperator op;
   const FixedClock clock(Date{2006, 12, 11});
   const FormContext context{d.session, op, clock};
   TSearchDeclareInfoForm form(context);

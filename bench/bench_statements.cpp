@@ -9,6 +9,7 @@
 
 #include "generate.h"
 #include "ratio_reporter.h"
+#include "silent_operator.h"
 #include "return_fixture.h"
 #include "statements/statement_form.h"
 #include "statements/statements.h"
@@ -19,12 +20,6 @@ using namespace quill;
 using namespace quill::statement;
 
 namespace {
-
-class SilentOperator final : public Operator {
- public:
-  Answer messageBox(const std::string&, const std::string&, int) override { return Answer::Ok; }
-  void errorReport(const std::string&) override {}
-};
 
 const Date kToday{2026, 12, 11};
 
@@ -77,7 +72,7 @@ void BM_ComputeBalanceSheetLines(benchmark::State& state) {
 void BM_OpenBalanceSheetAndEdit(benchmark::State& state) {
   bench::ScratchFolder folder;
   const StoredSheet stored = storeBalanceSheet();
-  SilentOperator op;
+  bench::SilentOperator op;
   const FixedClock clock(kToday);
   const FormContext context{stored.session, op, clock};
   int i = 0;
@@ -97,7 +92,7 @@ void BM_OpenBalanceSheetAndEdit(benchmark::State& state) {
 
 void BM_EditInBalanceSheetWindow(benchmark::State& state) {
   Session session;
-  SilentOperator op;
+  bench::SilentOperator op;
   const FixedClock clock(kToday);
   TCW001Form form(FormContext{session, op, clock});
   fillSheet(form.grid()->grid());
