@@ -1,5 +1,6 @@
 #include "insurance/insurance_forms.h"
 
+#include <tuple>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -137,28 +138,12 @@ TSocialInsuranceForm::TSocialInsuranceForm(const FormContext& context, QWidget* 
   layout->addWidget(p.signature);
   layout->addStretch();
 
-  p.status = new QLabel(this);
-  p.status->setObjectName("StatusBar1");
-  p.status->setAutoFillBackground(true);
-  p.status->setFixedHeight(20);
-  QPalette sp = p.status->palette();
-  sp.setColor(QPalette::Window, sp.color(QPalette::Button));
-  sp.setColor(QPalette::WindowText, sp.color(QPalette::Link));
-  p.status->setPalette(sp);
+  p.status = makeStatusBar();
   layout->addWidget(p.status);
 
-  p.save = new QPushButton("保存", this);
-  p.save->setObjectName("Button1");
-  p.cancel = new QPushButton("取消", this);
-  p.cancel->setObjectName("CancelButton");
-  for (QPushButton* b : {p.save, p.cancel}) {
-    b->setFixedSize(60, 24);
-    b->setAutoDefault(false);
-  }
+  std::tie(p.save, p.cancel) = makeSaveCancel({60, 24});
   p.save->move(kWidth - 2 * 64 - 8, 6);
   p.cancel->move(kWidth - 64 - 8, 6);
-  connect(p.save, &QPushButton::clicked, this, &TSocialInsuranceForm::save);
-  connect(p.cancel, &QPushButton::clicked, this, &QDialog::close);
 
   addPrintAction(*this, kSocialInsuranceCode, context);
 

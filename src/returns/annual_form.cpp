@@ -1,5 +1,6 @@
 #include "returns/annual_form.h"
 
+#include <tuple>
 #include <QDateEdit>
 #include <QFont>
 #include <QHBoxLayout>
@@ -72,19 +73,11 @@ TEnIncomeperYearForm::TEnIncomeperYearForm(const FormContext& context, QWidget* 
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  p.save = new QPushButton("保存", this);
-  p.save->setObjectName("Button1");
-  p.cancel = new QPushButton("取消", this);
-  p.cancel->setObjectName("CancelButton");
-  for (QPushButton* b : {p.save, p.cancel}) {
-    b->setFixedSize(75, 25);
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
-  }
+  std::tie(p.save, p.cancel) = makeSaveCancel({75, 25});
+  buttons->addWidget(p.save);
+  buttons->addWidget(p.cancel);
   buttons->addStretch();
   layout->addLayout(buttons);
-  connect(p.save, &QPushButton::clicked, this, &TEnIncomeperYearForm::save);
-  connect(p.cancel, &QPushButton::clicked, this, &TEnIncomeperYearForm::close);
 
 
   // A new return is last year's.

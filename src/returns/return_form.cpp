@@ -1,5 +1,6 @@
 #include "returns/return_form.h"
 
+#include <tuple>
 #include <QDateEdit>
 #include <QFont>
 #include <QFontMetrics>
@@ -94,27 +95,13 @@ void ReturnForm::build() {
   layout->addStretch();
   layout = window;
 
-  p.status = new QLabel(this);
-  p.status->setObjectName("StatusBar1");
-  p.status->setAutoFillBackground(true);
+  p.status = makeStatusBar();
   p.status->setContentsMargins(1, 1, 0, 0);
   p.status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  p.status->setFixedHeight(20);
-  QPalette sp = p.status->palette();
-  sp.setColor(QPalette::Window, sp.color(QPalette::Button));
-  sp.setColor(QPalette::WindowText, sp.color(QPalette::Link));
-  p.status->setPalette(sp);
   layout->addWidget(p.status);
 
   // Save and cancel sit at the top right, over the title's free corner.
-  p.save = new QPushButton("保存", this);
-  p.save->setObjectName("Button1");
-  p.cancel = new QPushButton("取消", this);
-  p.cancel->setObjectName("CancelButton");
-  for (QPushButton* b : {p.save, p.cancel}) {
-    b->setFixedSize(60, 24);
-    b->setAutoDefault(false);
-  }
+  std::tie(p.save, p.cancel) = makeSaveCancel({60, 24});
   if (own) {
     // A form with a header of its own has its buttons at the bottom.
     auto* buttons = new QHBoxLayout;
@@ -128,8 +115,6 @@ void ReturnForm::build() {
     p.save->move(kWidth - 2 * 64 - 8, 6);
     p.cancel->move(kWidth - 64 - 8, 6);
   }
-  connect(p.save, &QPushButton::clicked, this, &ReturnForm::save);
-  connect(p.cancel, &QPushButton::clicked, this, &ReturnForm::close);
 
   setFixedWidth(kWidth);
   setMaximumHeight(kMaxHeight);

@@ -5,10 +5,14 @@
 // it and add only their content.
 #include <QDialog>
 #include <string>
+#include <utility>
 
 #include "ui/stored_form.h"
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QSize;
 
 namespace quill {
 
@@ -23,6 +27,12 @@ class StoredDialog : public QDialog, public StoredForm {
 
  protected:
   explicit StoredDialog(QWidget* parent);
+
+  // "保存" (Button1) and "取消" (CancelButton) of `size`, wired to save() and
+  // close(); the form places them.
+  std::pair<QPushButton*, QPushButton*> makeSaveCancel(const QSize& size);
+  // The status bar: one panel 20 high, the button face with link-coloured text.
+  QLabel* makeStatusBar();
 
  private:
   QLineEdit* id_;
