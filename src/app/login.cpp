@@ -1,7 +1,7 @@
 #include "app/login.h"
 
-#include "app/accounts.h"
-#include "app/config.h"
+#include "store/accounts.h"
+#include "store/config.h"
 #include "base/error.h"
 #include "base/names.h"
 #include "store/materials.h"

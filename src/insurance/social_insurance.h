@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/session.h"
-#include "returns/grid_table.h"
+#include "engine/grid_table.h"
 #include "store/material_types.h"
 
 namespace quill {

@@ -4,8 +4,8 @@
 
 #include "base/decimal.h"
 #include "base/error.h"
-#include "returns/row_math.h"
-#include "returns/rules.h"
+#include "engine/row_math.h"
+#include "engine/rules.h"
 
 namespace quill::persontax {
 

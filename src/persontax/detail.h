@@ -10,7 +10,7 @@
 
 #include "base/dates.h"
 #include "base/session.h"
-#include "returns/grid_table.h"
+#include "engine/grid_table.h"
 #include "store/doc_index.h"
 #include "store/material_types.h"
 #include "store/materials.h"

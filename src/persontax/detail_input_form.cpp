@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "print/receipt_tips.h"
-#include "returns/declaration_lists.h"
+#include "ui/receipt_tips.h"
+#include "store/declaration_lists.h"
 #include "ui/grid.h"
 #include "ui/link_delegate.h"
 

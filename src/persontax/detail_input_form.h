@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "persontax/detail_forms.h"
-#include "returns/month_pickers.h"
+#include "ui/month_pickers.h"
 #include "store/doc_index.h"
 #include "ui/working_form.h"
 

@@ -1,7 +1,7 @@
 #include "queries/history_search.h"
 
 #include "base/error.h"
-#include "returns/declaration_lists.h"
+#include "store/declaration_lists.h"
 #include "store/material_types.h"
 
 namespace quill::history {

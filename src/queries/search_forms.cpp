@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "print/receipt_tips.h"
+#include "ui/receipt_tips.h"
 #include "store/material_types.h"
 #include "ui/grid.h"
 #include "ui/link_delegate.h"

@@ -5,8 +5,8 @@
 #include "base/decimal.h"
 #include "base/error.h"
 #include "base/utf8.h"
-#include "returns/row_math.h"
-#include "returns/sheet.h"
+#include "engine/row_math.h"
+#include "engine/sheet.h"
 #include "store/dictionaries.h"
 
 namespace quill {

@@ -1,7 +1,8 @@
 #include "returns/business_tax.h"
 
-#include "returns/row_math.h"
-#include "returns/rules.h"
+#include "engine/rate_step.h"
+#include "engine/row_math.h"
+#include "engine/rules.h"
 
 namespace quill {
 
@@ -25,17 +26,6 @@ void recalcTax(RowRef& r, const RecalcContext& ctx) {
     setAmount(r, kExemptTax, numberAt(r, kExemptTurnover) * numberAt(r, kRate) / 100);
   if (r.isNumber(kTaxDue) && r.isNumber(kExemptTax) && r.isNumber(kCredit))
     setAmount(r, kPayable, numberAt(r, kTaxDue) - numberAt(r, kExemptTax) - numberAt(r, kCredit));
-}
-
-void recalcWithholding(RowRef& r, const RecalcContext& ctx) {
-  if (!r.blank(kWScope) && r.isNumber(kWTurnover))
-    setRate(r, kWRate, rateFor(ctx, r.text(kWScope), r.text(kWTurnover)), {kWTax, kWRemit});
-  if (r.isNumber(kWTurnover) && r.isNumber(kWRate)) {
-    setAmount(r, kWTax, numberAt(r, kWTurnover) * numberAt(r, kWRate) / 100);
-    zeroIfBlank(r, {kWExemptTax, kWCredit});
-  }
-  if (r.isNumber(kWTax) && r.isNumber(kWExemptTax) && r.isNumber(kWCredit))
-    setAmount(r, kWRemit, numberAt(r, kWTax) - numberAt(r, kWExemptTax) - numberAt(r, kWCredit));
 }
 
 using K = CellKind;
@@ -126,7 +116,8 @@ const GridDefinition& businessWithholdingGrid() {
     g.maxCellLength = 30;
     g.rowPrefix = "代扣代缴情况第";
     g.record = &recordLayout("RSB001Detail_2");
-    g.recalc = recalcWithholding;
+    g.recalc = rateStep({.item = kWScope, .base = kWTurnover, .rate = kWRate, .tax = kWTax,
+                          .deductions = {kWExemptTax, kWCredit}, .payable = kWRemit});
     using namespace rules;
     RowRule relief = requiredWhenNonZero(kWExemptTax, kWRelief, "行免税税额不为零，减免税依据不能为空！");
     relief.prefix = "第";

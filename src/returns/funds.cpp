@@ -1,7 +1,8 @@
 #include "returns/funds.h"
 
-#include "returns/row_math.h"
-#include "returns/rules.h"
+#include "engine/rate_step.h"
+#include "engine/row_math.h"
+#include "engine/rules.h"
 
 namespace quill {
 
@@ -26,17 +27,6 @@ std::vector<PickEntry> items(const PickRequest& q) {
 
 std::vector<PickEntry> reliefs(const PickRequest& q) {
   return picks::reliefItemsOf(q.dictionaries, sectionOf(q.row));
-}
-
-void recalcFunds(RowRef& r, const RecalcContext& ctx) {
-  if (!r.blank(kItem) && r.isNumber(kIncome))
-    setRate(r, kRate, rateFor(ctx, r.text(kItem), r.text(kIncome)), {kDeclared, kPayable});
-  if (r.isNumber(kIncome) && r.isNumber(kRate)) {
-    setAmount(r, kDeclared, numberAt(r, kIncome) * numberAt(r, kRate) / 100);
-    zeroIfBlank(r, {kPolicyRelief, kCredit});
-  }
-  if (r.isNumber(kDeclared) && r.isNumber(kPolicyRelief) && r.isNumber(kCredit))
-    setAmount(r, kPayable, numberAt(r, kDeclared) - numberAt(r, kPolicyRelief) - numberAt(r, kCredit));
 }
 
 using K = CellKind;
@@ -81,7 +71,8 @@ const GridDefinition& fundsGrid() {
     g.restoreRecord = [](RowRef& r, const Record& rec) {
       r.set(kReliefBasis, rec["DerateTaxItemCode"]);
     };
-    g.recalc = recalcFunds;
+    g.recalc = rateStep({.item = kItem, .base = kIncome, .rate = kRate, .tax = kDeclared,
+                          .deductions = {kPolicyRelief, kCredit}, .payable = kPayable});
     using namespace rules;
     g.rules = {
         notBlank(kKind, "行税种不能为空！"),

@@ -1,7 +1,7 @@
 #include "returns/house_tax.h"
 
-#include "returns/row_math.h"
-#include "returns/rules.h"
+#include "engine/row_math.h"
+#include "engine/rules.h"
 #include "store/material_types.h"
 
 namespace quill {

@@ -1,6 +1,6 @@
 #include "returns/institutions_tax.h"
 
-#include "returns/sheet.h"
+#include "engine/sheet.h"
 
 namespace quill {
 

@@ -1,6 +1,6 @@
 #include "returns/land_appreciation.h"
 
-#include "returns/sheet.h"
+#include "engine/sheet.h"
 
 namespace quill {
 

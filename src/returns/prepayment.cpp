@@ -1,7 +1,7 @@
 #include "returns/prepayment.h"
 
-#include "returns/row_math.h"
-#include "returns/sheet.h"
+#include "engine/row_math.h"
+#include "engine/sheet.h"
 
 namespace quill {
 

@@ -1,7 +1,7 @@
 #include "returns/resource_tax.h"
 
-#include "returns/row_math.h"
-#include "returns/rules.h"
+#include "engine/row_math.h"
+#include "engine/rules.h"
 
 namespace quill {
 

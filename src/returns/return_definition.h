@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "returns/grid_table.h"
+#include "engine/grid_table.h"
 #include "returns/return_header.h"
 
 namespace quill {

@@ -1,24 +1,14 @@
 #include "returns/stamp_tax.h"
 
-#include "returns/row_math.h"
-#include "returns/rules.h"
+#include "engine/rate_step.h"
+#include "engine/row_math.h"
+#include "engine/rules.h"
 
 namespace quill {
 
 using namespace stamp_tax;
 
 namespace {
-
-void recalcStamp(RowRef& r, const RecalcContext& ctx) {
-  if (!r.blank(kCategory) && r.isNumber(kAmount)) {
-    setRate(r, kRate, rateFor(ctx, r.text(kCategory), r.text(kAmount)), {kTaxDue, kPayable});
-    zeroIfBlank(r, {kCredit, kExemptTax});
-  }
-  if (r.isNumber(kAmount) && r.isNumber(kRate))
-    setAmount(r, kTaxDue, numberAt(r, kAmount) * numberAt(r, kRate) / 100);
-  if (r.isNumber(kTaxDue) && r.isNumber(kCredit) && r.isNumber(kExemptTax))
-    setAmount(r, kPayable, numberAt(r, kTaxDue) - numberAt(r, kCredit) - numberAt(r, kExemptTax));
-}
 
 using K = CellKind;
 using F = FooterKind;
@@ -56,7 +46,9 @@ const GridDefinition& stampTaxGrid() {
     g.enterAppendColumn = kExemptTax;
     g.pickAppendColumn = kRelief;
     g.record = &recordLayout("RSB004Detail_1");
-    g.recalc = recalcStamp;
+    g.recalc = rateStep({.item = kCategory, .base = kAmount, .rate = kRate, .tax = kTaxDue,
+                          .deductions = {kCredit, kExemptTax}, .payable = kPayable,
+                          .zeroWithRate = true});
     using namespace rules;
     g.rules = {
         notBlank(kItem, "行应税项目不能为空！"),

@@ -1,7 +1,8 @@
 #include "returns/surcharge.h"
 
-#include "returns/row_math.h"
-#include "returns/rules.h"
+#include "engine/rate_step.h"
+#include "engine/row_math.h"
+#include "engine/rules.h"
 
 namespace quill {
 
@@ -26,17 +27,6 @@ std::vector<PickEntry> bases(const PickRequest& q) {
 
 std::vector<PickEntry> reliefs(const PickRequest& q) {
   return picks::reliefItemsOf(q.dictionaries, sectionOf(q.row));
-}
-
-void recalcSurcharge(RowRef& r, const RecalcContext& ctx) {
-  if (!r.blank(kBasis) && r.isNumber(kAmount))
-    setRate(r, kRate, rateFor(ctx, r.text(kBasis), r.text(kAmount)), {kTaxDue, kPayable});
-  if (r.isNumber(kAmount) && r.isNumber(kRate)) {
-    setAmount(r, kTaxDue, numberAt(r, kAmount) * numberAt(r, kRate) / 100);
-    zeroIfBlank(r, {kRelief, kCredit});
-  }
-  if (r.isNumber(kTaxDue) && r.isNumber(kRelief) && r.isNumber(kCredit))
-    setAmount(r, kPayable, numberAt(r, kTaxDue) - numberAt(r, kRelief) - numberAt(r, kCredit));
 }
 
 using K = CellKind;
@@ -70,7 +60,8 @@ const GridDefinition& surchargeGrid() {
     g.initialRows = 10;
     g.visibleRows = 12;
     g.record = &recordLayout("RSB003Detail_1");
-    g.recalc = recalcSurcharge;
+    g.recalc = rateStep({.item = kBasis, .base = kAmount, .rate = kRate, .tax = kTaxDue,
+                          .deductions = {kRelief, kCredit}, .payable = kPayable});
     using namespace rules;
     g.rules = {
         notBlank(kKind, "行税种不能为空！"),

@@ -5,8 +5,8 @@
 // DeclareListKind.
 #include <vector>
 
-#include "returns/declaration_lists.h"
-#include "returns/month_pickers.h"
+#include "store/declaration_lists.h"
+#include "ui/month_pickers.h"
 #include "server/commands.h"
 #include "ui/working_form.h"
 

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "print/receipt_tips.h"
+#include "ui/receipt_tips.h"
 #include "ui/stored_form.h"
 #include "ui/grid.h"
 #include "ui/link_delegate.h"

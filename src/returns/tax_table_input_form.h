@@ -4,8 +4,8 @@
 // The return list and the insurance list differ only by their InputListKind.
 #include <vector>
 
-#include "returns/declaration_lists.h"
-#include "returns/month_pickers.h"
+#include "store/declaration_lists.h"
+#include "ui/month_pickers.h"
 #include "returns/tax_table_type_form.h"
 #include "ui/working_form.h"
 

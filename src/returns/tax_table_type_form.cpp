@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "returns/declaration_lists.h"
+#include "store/declaration_lists.h"
 #include "store/material_types.h"
 #include "ui/stored_form.h"
 #include "store/guid.h"

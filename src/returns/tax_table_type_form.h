@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "returns/declaration_lists.h"
+#include "store/declaration_lists.h"
 #include "ui/working_form.h"
 
 class QComboBox;

@@ -14,8 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "app/accounts.h"
-#include "app/config.h"
+#include "store/accounts.h"
+#include "store/config.h"
 #include "base/error.h"
 #include "base/names.h"
 #include "store/material_types.h"

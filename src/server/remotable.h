@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "server/soap.h"
+#include "store/received.h"
 
 namespace quill {
 
 inline constexpr const char* kServiceNs = "urn:WSAgent";
-
-struct MaterialVO {
-  bool flag = false;
-  std::string materialId, dataClassCode, materialTypeCode, materialTypeName, fileName, taxTermBegin,
-      taxTermEnd, taxFinal, taxStutasCode, taxStutasName, userId, bankCode, bankAccount,
-      declareDate, occurTime, version, content, status;
-  friend bool operator==(const MaterialVO&, const MaterialVO&) = default;
-};
 
 struct MaterialForm {
   std::vector<MaterialVO> materialVOArray;

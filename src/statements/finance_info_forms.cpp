@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "print/receipt_tips.h"
+#include "ui/receipt_tips.h"
 #include "statements/statement_form.h"
 #include "statements/statements.h"
 #include "ui/busy_cursor.h"

@@ -4,7 +4,7 @@
 // (the same three with their periods, the connection test and the upload).
 #include <array>
 
-#include "returns/month_pickers.h"
+#include "ui/month_pickers.h"
 #include "server/commands.h"
 #include "statements/finance_lists.h"
 #include "ui/working_form.h"

@@ -5,7 +5,7 @@
 
 #include "base/decimal.h"
 #include "base/error.h"
-#include "returns/sheet.h"
+#include "engine/sheet.h"
 
 namespace quill {
 

@@ -12,7 +12,7 @@
 
 #include "base/dates.h"
 #include "base/session.h"
-#include "returns/grid_table.h"
+#include "engine/grid_table.h"
 #include "statements/statement_lines.h"
 #include "store/material_types.h"
 #include "store/doc_index.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "returns/declaration_lists.h"
+#include "store/declaration_lists.h"
 #include "ui/grid.h"
 #include "ui/qt_dates.h"
 #include "ui/link_delegate.h"

@@ -6,7 +6,7 @@
 #include "base/decimal.h"
 #include "base/error.h"
 #include "base/names.h"
-#include "server/sync.h"
+#include "store/received.h"
 #include "store/material_types.h"
 #include "store/xml.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/dates.h"
-#include "server/remotable.h"
+#include "store/received.h"
 #include "store/doc_index.h"
 
 namespace quill {

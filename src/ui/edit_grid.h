@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "returns/grid_table.h"
+#include "engine/grid_table.h"
 
 class QScrollBar;
 

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "returns/declaration_lists.h"
+#include "store/declaration_lists.h"
 
 namespace quill {
 

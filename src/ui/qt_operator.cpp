@@ -1,6 +1,6 @@
 #include "ui/qt_operator.h"
 
-#include "server/password_dlg.h"
+#include "ui/password_dlg.h"
 #include "ui/call_waiter.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/accounts.h"
+#include "store/accounts.h"
 #include "support/program_folder.h"
 #include "support/recording_operator.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "base/error.h"
-#include "returns/declaration_lists.h"
+#include "store/declaration_lists.h"
 #include "support/program_folder.h"
 
 namespace quill {

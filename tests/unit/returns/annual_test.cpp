@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "returns/sheet.h"
+#include "engine/sheet.h"
 #include "store/doc_index.h"
 #include "store/guid.h"
 #include "support/program_folder.h"

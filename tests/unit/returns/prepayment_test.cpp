@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "returns/sheet.h"
+#include "engine/sheet.h"
 #include "support/program_folder.h"
 #include "support/return_round_trip.h"
 #include "support/sample_session.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/accounts.h"
+#include "store/accounts.h"
 #include "base/error.h"
 #include "store/guid.h"
 #include "store/receipts.h"

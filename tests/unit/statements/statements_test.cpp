@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "returns/sheet.h"
+#include "engine/sheet.h"
 #include "statements/finance_lists.h"
 #include "store/guid.h"
 #include "support/program_folder.h"

@@ -1,4 +1,4 @@
-#include "server/password_dlg.h"
+#include "ui/password_dlg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

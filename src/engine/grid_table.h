@@ -114,7 +114,7 @@ struct LineDefinition {
 class GridData;
 
 // A row being recomputed or checked: reads and writes cells by column.
-// Exact arithmetic on cells is in returns/row_math.h.
+// Exact arithmetic on cells is in engine/row_math.h.
 class RowRef {
  public:
   RowRef(GridData& grid, int row) : grid_(grid), row_(row) {}

@@ -1,4 +1,4 @@
-#include "returns/month_pickers.h"
+#include "ui/month_pickers.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // passes or fails for one row, with its message text.
 #include <string>
 
-#include "returns/grid_table.h"
+#include "engine/grid_table.h"
 
 namespace quill {
 

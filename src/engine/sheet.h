@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/decimal.h"
-#include "returns/grid_table.h"
+#include "engine/grid_table.h"
 
 namespace quill {
 

@@ -1,4 +1,4 @@
-#include "returns/grid_table.h"
+#include "engine/grid_table.h"
 
 #include <algorithm>
 #include <cctype>

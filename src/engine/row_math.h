@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "base/decimal.h"
-#include "returns/grid_table.h"
+#include "engine/grid_table.h"
 
 namespace quill {
 

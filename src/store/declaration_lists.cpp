@@ -1,4 +1,4 @@
-#include "returns/declaration_lists.h"
+#include "store/declaration_lists.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "print/receipt_tips.h"
+#include "ui/receipt_tips.h"
 
 #include <utility>
 #include <vector>

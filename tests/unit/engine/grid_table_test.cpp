@@ -1,11 +1,11 @@
-#include "returns/grid_table.h"
+#include "engine/grid_table.h"
 
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "returns/row_math.h"
-#include "returns/rules.h"
-#include "returns/sheet.h"
+#include "engine/row_math.h"
+#include "engine/rules.h"
+#include "engine/sheet.h"
 
 namespace quill {
 

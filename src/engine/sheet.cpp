@@ -1,4 +1,4 @@
-#include "returns/sheet.h"
+#include "engine/sheet.h"
 
 #include <algorithm>
 

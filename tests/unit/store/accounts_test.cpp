@@ -1,4 +1,4 @@
-#include "app/accounts.h"
+#include "store/accounts.h"
 
 #include <gtest/gtest.h>
 

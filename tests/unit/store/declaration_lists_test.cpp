@@ -1,6 +1,6 @@
 // The declaration lists' rules: chooser kinds, link cells, the month lists'
 // rows, period labels and the upload entries of ticked rows.
-#include "returns/declaration_lists.h"
+#include "store/declaration_lists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "returns/rules.h"
+#include "engine/rules.h"
 
 #include <cctype>
 
 #include "base/utf8.h"
-#include "returns/row_math.h"
+#include "engine/row_math.h"
 
 namespace quill {
 

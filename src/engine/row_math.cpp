@@ -1,4 +1,4 @@
-#include "returns/row_math.h"
+#include "engine/row_math.h"
 
 namespace quill {
 
