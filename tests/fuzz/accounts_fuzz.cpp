@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/accounts.h"
+#include "store/accounts.h"
 #include "base/error.h"
 #include "fuzz_support.h"
 

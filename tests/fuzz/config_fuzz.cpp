@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/config.h"
+#include "store/config.h"
 #include "base/error.h"
 #include "fuzz_support.h"
 

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "base/decimal.h"
-#include "returns/row_math.h"
+#include "engine/row_math.h"
 #include "support/pick_list.h"
 
 using namespace quill;

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "app/accounts.h"
+#include "store/accounts.h"
 #include "app/add_user_form.h"
 #include "app/login_form.h"
 #include "app/main_form.h"

@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/accounts.h"
+#include "store/accounts.h"
 #include "app/change_pwd_form.h"
-#include "server/password_dlg.h"
+#include "ui/password_dlg.h"
 #include "support/program_folder.h"
 #include "support/recording_operator.h"
 

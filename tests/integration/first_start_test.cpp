@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/accounts.h"
+#include "store/accounts.h"
 #include "app/login.h"
 #include "app/main_form.h"
 #include "returns/business_tax.h"

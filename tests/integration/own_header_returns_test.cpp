@@ -18,7 +18,7 @@
 #include "returns/institutions_tax.h"
 #include "returns/land_appreciation.h"
 #include "returns/return_forms.h"
-#include "returns/sheet.h"
+#include "engine/sheet.h"
 #include "returns/tax_table_input_form.h"
 #include "server/sync_data_form.h"
 #include "window_world.h"
