@@ -14,16 +14,28 @@ LoginController::Result LoginController::pressLogin(const std::string& userId,
     op_.warn("用户名或密码错误超过三次，现在退出系统", kCaptionError);
     return {Outcome::Terminate, {}};
   }
-  std::string answer = CheckLogin(userId, password);
-  if (answer == kNoSuchUser) {
-    bool create = op_.ask("没有这个用户，是否添加此用户？", kCaptionError);
-    return {create ? Outcome::CreateAccount : Outcome::CreateDeclined, {}};
+  // The kind decides, not the text: a taxpayer code may read "1" or "2".
+  const LoginCheck check = verifyLogin(userId, password);
+  switch (check.kind) {
+    case LoginCheck::Kind::NoSuchUser: {
+      bool create = op_.ask("没有这个用户，是否添加此用户？", kCaptionError);
+      return {create ? Outcome::CreateAccount : Outcome::CreateDeclined, {}};
+    }
+    case LoginCheck::Kind::WrongPassword:
+      op_.warn("输入密码错误，请再输入一次", kCaptionError);
+      return {Outcome::WrongPassword, {}};
+    case LoginCheck::Kind::Accepted:
+      break;
   }
-  if (answer == kWrongPassword) {
-    op_.warn("输入密码错误，请再输入一次", kCaptionError);
-    return {Outcome::WrongPassword, {}};
+  // An account file written by hand or by an earlier release may hold a user
+  // id that cannot name a user folder (such as the shared dictionary folder).
+  try {
+    checkUserId(userId);
+  } catch (const Error& e) {
+    op_.warn(e.what(), kCaptionError);
+    return {Outcome::UserIdRefused, {}};
   }
-  return {Outcome::LoggedIn, answer};
+  return {Outcome::LoggedIn, check.taxRegCode};
 }
 
 bool confirmNewAccount(Operator& op, const std::string& userId, const std::string& password,

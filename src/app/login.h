@@ -16,6 +16,7 @@ class LoginController {
     CreateAccount,       // unknown user, the operator wants the account created
     CreateDeclined,      // unknown user, the operator declined: back to the user id
     WrongPassword,       // back to the password
+    UserIdRefused,       // the account's user id cannot name a user folder: back to the user id
     LoggedIn,            // taxRegCode holds the account's taxpayer code
   };
   struct Result {

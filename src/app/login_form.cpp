@@ -94,6 +94,7 @@ void TmainLoginForm::Image4Click() {
         offerNewAccount(userId);
         break;
       case LoginController::Outcome::CreateDeclined:
+      case LoginController::Outcome::UserIdRefused:
         Edit1_->setFocus();
         Edit1_->selectAll();
         break;

@@ -38,6 +38,16 @@ bool isValidUtf8(const std::string& s) {
   return true;
 }
 
+// What the program itself keeps beside the user folders in xml/. A user id of
+// one of these names, in any case (a shared folder may be on a file system
+// that ignores case), would make that folder or file a user folder.
+bool isProgramName(const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower == "zd_pub" || lower == "info_login.xml";
+}
+
 }  // namespace
 
 bool isSafePathComponent(const std::string& name) {
@@ -55,6 +65,8 @@ bool isSafePathComponent(const std::string& name) {
 }
 
 void checkUserId(const std::string& userId) {
+  if (isProgramName(userId))
+    throw Error("用户名“" + userId + "”是程序自己的文件夹或文件的名称，不能用作用户名。");
   if (!isSafePathComponent(userId))
     throw Error("用户名“" + userId +
                 "”不能用作用户文件夹的名称：用户名不能为空，不能以空格开头或以空格、句点结尾，"

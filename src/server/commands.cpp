@@ -400,11 +400,11 @@ int ChangeLocalPassword(const std::string& userId, const std::string& current,
   for (xml::Node account = doc.root().firstChild(); account; account = account.nextSibling()) {
     if (account.childText("UserId") != userId) continue;
     xml::Node password = account.child("Password");
-    if (password.text() != current) {
+    if (!passwordMatches(password.text(), current)) {
       result = 1;
     } else {
       if (!password) password = account.append("Password");
-      password.setText(newPassword);
+      password.setText(hashPassword(newPassword));
       result = 0;
     }
   }

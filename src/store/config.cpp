@@ -62,4 +62,16 @@ RAgent ReadAgent(const std::string& file) {
   return agent;
 }
 
+bool UpdateVersionInfo(const std::string& version, const std::string& file) {
+  xml::Document doc = xml::Document::load(file);
+  xml::Node product = lastSection(doc, "Product");
+  if (!product) return false;
+  xml::Node info = product.child("versionInfo");
+  if (info && info.text() == version) return false;
+  if (!info) info = product.append("versionInfo");
+  info.setText(version);
+  doc.save(file);
+  return true;
+}
+
 }  // namespace quill

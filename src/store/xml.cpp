@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <fcntl.h>
@@ -460,8 +461,8 @@ bool isValidName(std::string_view name) {
 
 namespace {
 
-// The suffix of a temporary file's name: mkstemp's six letters and digits,
-// or ".tmp" where there is no mkstemp.
+// The suffix of a temporary file's name: six letters and digits, or ".tmp"
+// where names are not made unique (Windows).
 bool isTemporarySuffix(std::string_view s) {
   if (s == "tmp") return true;
   return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) {
@@ -510,20 +511,26 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path) {
   fs::path target(path);
   fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
 #ifndef _WIN32
-  temp_ = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  fd_ = mkstemp(temp_.data());
-  if (fd_ < 0) throw saveFailure(path_, std::strerror(errno));
-  // Keep the permissions of the file being replaced; a new file gets the usual ones.
+  // The temporary file is made with the permissions the target will have: a
+  // new file what the umask leaves of 0666 (the kernel applies it, so the
+  // umask is never read by setting it, which would change the mode of files
+  // other threads create meanwhile), a replaced file its own mode.
   struct stat st {};
-  mode_t mode;
-  if (stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
+  const bool replacing = ::stat(path.c_str(), &st) == 0;
+  const mode_t mode = replacing ? (st.st_mode & 07777) : 0666;
+  static thread_local std::mt19937 random{std::random_device{}()};
+  const std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uniform_int_distribution<size_t> pick(0, letters.size() - 1);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    std::string suffix(6, ' ');
+    for (char& c : suffix) c = letters[pick(random)];
+    temp_ = (dir / ("." + target.filename().string() + "." + suffix)).string();
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+    if (fd_ < 0 && errno != EEXIST) break;
   }
-  fchmod(fd_, mode);
+  if (fd_ < 0) throw saveFailure(path_, std::strerror(errno));
+  // The umask may have taken bits the replaced file has: give them back.
+  if (replacing) ::fchmod(fd_, mode);
 #else
   temp_ = (dir / ("." + target.filename().string() + ".tmp")).string();
   fd_ = _open(temp_.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);

@@ -1,7 +1,10 @@
 // Uploads to the running stand-in service and the states they leave in the index.
 #include <gtest/gtest.h>
 
+#include "app/login.h"
+#include "app/program_folder.h"
 #include "sandbox_client.h"
+#include "store/accounts.h"
 
 namespace quill::integration {
 
@@ -135,6 +138,40 @@ TEST_F(Upload, TheVersionCheckRunsOnceForSeveralUploads) {
   EXPECT_EQ(next.op.last().text, "软件版本低，升级后再试！");
   EXPECT_EQ(nextMark.count("DataManageCommand"), 0);
   EXPECT_EQ(next.op.prompts, 0) << "refused before the password is asked for";
+}
+
+// A folder as release 0.9 left it (its version in config.xml, the password in
+// clear), started, logged in and uploading twice: the update service hears the
+// running version, so the second upload is not refused as outdated.
+TEST_F(Upload, AFolderOfAnEarlierReleaseUploadsAsTheRunningVersion) {
+  Client c;
+  const std::string current = "<versionInfo>1.0<";
+  std::string config = testing::ProgramFolder::read("config.xml");
+  config.replace(config.find(current), current.size(), "<versionInfo>0.9<");
+  testing::ProgramFolder::write("config.xml", config);
+  testing::ProgramFolder::write(kLoginFile, std::string("<LOGIN><User><UserId>") + kSampleUser +
+                                                "</UserId><Password>pw-0.9</Password><TaxRegCode>" +
+                                                kSampleUser + "</TaxRegCode></User></LOGIN>");
+
+  prepareProgramFolder(".", QUILL_DATA_DIR, {false, "1.0"});  // the start of release 1.0
+  testing::RecordingOperator loginOp;
+  LoginController login(loginOp);
+  const LoginController::Result r = login.pressLogin(kSampleUser, "pw-0.9");
+  ASSERT_EQ(r.outcome, LoginController::Outcome::LoggedIn);
+  EXPECT_EQ(testing::ProgramFolder::read(kLoginFile).find("pw-0.9"), std::string::npos);
+  c.session = openSession(kSampleUser, r.taxRegCode);
+  EXPECT_EQ(c.session.Version, "1.0");
+
+  c.op.passwords = {std::string(kSamplePassword)};
+  LogMark mark;
+  for (int i = 0; i < 2; ++i) {
+    std::vector<RSimpleInfo> batch = {c.saveReturn()};
+    UploadMaterials(c.ex, batch, "declare");
+    EXPECT_EQ(c.op.last().caption, kCaptionSuccess) << c.op.last().text;
+  }
+  EXPECT_EQ(mark.count("DataManageCommand"), 2);
+  EXPECT_EQ(mark.count(">1.0</versionInfo>"), 1) << mark.since();
+  EXPECT_EQ(mark.count(">0.9</versionInfo>"), 0);
 }
 
 }  // namespace quill::integration

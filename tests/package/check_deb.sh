@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build tree and checks it without
-# installing it: its file list, its dependencies, its version, the desktop entry
-# and the program-folder template it carries.
+# installing it: its file list, its dependencies, its version, the desktop entry,
+# the program-folder template it carries, its documentation (copyright,
+# changelog, manual page), its maintainer, and that lintian finds no error.
 #
 #   check_deb.sh <build-folder> <template-folder (data/)>
 set -euo pipefail
@@ -22,7 +23,10 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#')
 expected=(/usr/bin/quillmere
           /usr/share/quillmere/template/config.xml
           /usr/share/quillmere/template/xml/INFO_LOGIN.xml
-          /usr/share/applications/quillmere.desktop)
+          /usr/share/applications/quillmere.desktop
+          /usr/share/doc/quillmere/copyright
+          /usr/share/doc/quillmere/changelog.Debian.gz
+          /usr/share/man/man1/quillmere.1.gz)
 for size in 48 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/quillmere.png")
 done
@@ -38,7 +42,8 @@ while read -r f; do
     */) ;;  # folders
     /usr/bin/quillmere | /usr/share/quillmere/images/*.jpg | /usr/share/quillmere/template/config.xml | \
       /usr/share/quillmere/template/xml/INFO_LOGIN.xml | /usr/share/applications/quillmere.desktop | \
-      /usr/share/icons/hicolor/*/apps/quillmere.png) ;;
+      /usr/share/icons/hicolor/*/apps/quillmere.png | /usr/share/doc/quillmere/copyright | \
+      /usr/share/doc/quillmere/changelog.Debian.gz | /usr/share/man/man1/quillmere.1.gz) ;;
     *) bad "unexpected file $f" ;;
   esac
 done <<<"$files"
@@ -46,7 +51,7 @@ done <<<"$files"
 # Dependencies: the runtime libraries and a CJK font, never Java or a test tool.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libxml2 'libcurl4[^ ,]*' libgmp10 libuuid1 \
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libxml2 'libcurl4[^ ,]*' libgmp10 libuuid1 libsodium23 \
          fonts-wqy-microhei; do
   grep -Eq "(^|[ ,|])$p( |,|$)" <<<"$depends" || bad "Depends lacks $p"
 done
@@ -75,6 +80,40 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 file "$out/root/usr/share/icons/hicolor/256x256/apps/quillmere.png" 2>/dev/null | grep -q '256 x 256' ||
   { command -v file >/dev/null && bad "256 icon is not a 256 x 256 PNG"; }
+
+# The maintainer is a real address, not a placeholder host.
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+echo "Maintainer: $maintainer"
+grep -Eq '^[^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>$' <<<"$maintainer" || bad "maintainer '$maintainer' is no name and address"
+grep -Eqi '@(localhost|[^>]*\.(localdomain|local|invalid|test|example)|(.*\.)?example\.(com|org|net))>' <<<"$maintainer" &&
+  bad "maintainer address '$maintainer' is a placeholder"
+
+# Documentation: a machine-readable copyright file, a changelog whose newest
+# entry is this version, and a manual page that man renders without warnings.
+doc="$out/root/usr/share/doc/quillmere"
+head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  bad "copyright file is not machine-readable"
+newest=$(gzip -dc "$doc/changelog.Debian.gz" | head -1)
+[[ "$newest" == "quillmere ($version) "* ]] || bad "newest changelog entry '$newest' is not version $version"
+manpage="$out/root/usr/share/man/man1/quillmere.1.gz"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null) || bad "man cannot show quillmere(1)"
+[ -z "$warnings" ] || bad "manual page warnings: $warnings"
+text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manpage" 2>/dev/null)
+for word in 'quillmere - ' '--folder dir' '--version' '.local/share/quillmere' 'mode 700' \
+            'xml/INFO_LOGIN.xml' 'xml/ZD_Pub/' 'config.xml' 'EXIT STATUS'; do
+  grep -qF -- "$word" <<<"$text" || bad "manual page lacks '$word'"
+done
+
+# lintian: no error (warnings are shown, not failed on).
+if command -v lintian >/dev/null; then
+  lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || {
+    cat "$out/lintian.log" >&2
+    bad "lintian reports errors"
+  }
+  sed 's/^/lintian: /' "$out/lintian.log"
+else
+  bad "lintian is not installed (scripts/setup installs it)"
+fi
 
 [ $fail -eq 0 ] && echo "package $(basename "$deb") checked"
 exit $fail

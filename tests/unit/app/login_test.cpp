@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "store/accounts.h"
+#include "store/xml.h"
 #include "support/program_folder.h"
 #include "support/recording_operator.h"
 
@@ -69,6 +70,54 @@ TEST(Login, SuccessGivesTheTaxpayerCodeAndAFailedReadStillCounts) {
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("config.xml"), std::string::npos);
   }
+}
+
+TEST(Login, TheKindOfTheAnswerDecidesNotItsText) {
+  ProgramFolder folder;
+  ASSERT_TRUE(AddUserAccount("1", "pw", "1"));
+  ASSERT_TRUE(AddUserAccount("2", "pw", "2"));
+  // A record an earlier release let in: the shared dictionary folder as a user folder.
+  xml::Document accounts = xml::Document::load(kLoginFile);
+  xml::Node old = accounts.root().append("User");
+  old.append("UserId", "ZD_Pub");
+  old.append("Password", "pw");
+  old.append("TaxRegCode", "ZD_Pub");
+  accounts.save(kLoginFile);
+
+  struct Case {
+    const char* user;
+    Outcome outcome;
+    const char* code;
+  } cases[] = {
+      {"1", Outcome::LoggedIn, "1"},
+      {"2", Outcome::LoggedIn, "2"},
+      {"ZD_Pub", Outcome::UserIdRefused, ""},
+  };
+  for (const Case& c : cases) {
+    RecordingOperator op;
+    LoginController login(op);
+    auto r = login.pressLogin(c.user, "pw");
+    EXPECT_EQ(r.outcome, c.outcome) << c.user;
+    EXPECT_EQ(r.taxRegCode, c.code) << c.user;
+    if (c.outcome == Outcome::UserIdRefused) {
+      ASSERT_EQ(op.shown.size(), 1u);
+      EXPECT_NE(op.last().text.find("ZD_Pub"), std::string::npos) << op.last().text;
+      EXPECT_EQ(op.last().caption, "错误提示");
+      EXPECT_EQ(op.last().flags, 48);
+    } else {
+      EXPECT_TRUE(op.shown.empty()) << c.user << ": " << op.last().text;
+    }
+  }
+
+  // An unknown "zd_pub" is offered an account, which is then refused untouched.
+  const std::string before = ProgramFolder::read(kLoginFile);
+  RecordingOperator op;
+  LoginController login(op);
+  EXPECT_EQ(login.pressLogin("zd_pub", "pw").outcome, Outcome::CreateAccount);
+  EXPECT_FALSE(confirmNewAccount(op, "zd_pub", "pw", "pw", "zd_pub"));
+  EXPECT_NE(op.last().text.find("zd_pub"), std::string::npos);
+  EXPECT_EQ(ProgramFolder::read(kLoginFile), before);
+  EXPECT_TRUE(std::filesystem::is_empty("xml/ZD_Pub"));
 }
 
 TEST(Login, NewAccountChecksComeBeforeAnyWrite) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "base/error.h"
+#include "store/config.h"
 #include "support/program_folder.h"
 
 namespace quill {
@@ -23,20 +27,24 @@ TEST(ProgramFolderChoice, OptionThenExecutableFolderThenUserDataFolder) {
   struct Case {
     FolderInputs in;
     std::string expected;
+    bool userDataFolder;
   } cases[] = {
       // the option wins, made absolute against the working directory at start
-      {{"clients/a/", cwd + "/built", "/data", "/home/u"}, cwd + "/clients/a"},
-      {{"/srv/shared", "", "", "/home/u"}, "/srv/shared"},
+      {{"clients/a/", cwd + "/built", "/data", "/home/u"}, cwd + "/clients/a", false},
+      {{"/srv/shared", "", "", "/home/u"}, "/srv/shared", false},
       // the build tree: config.xml beside the executable
-      {{"", cwd + "/built", "/data", "/home/u"}, cwd + "/built"},
+      {{"", cwd + "/built", "/data", "/home/u"}, cwd + "/built", false},
       // installed: the user's data folder
-      {{"", cwd + "/installed/bin", "/data/", "/home/u"}, "/data/quillmere"},
-      {{"", cwd + "/installed/bin", "", "/home/u"}, "/home/u/.local/share/quillmere"},
+      {{"", cwd + "/installed/bin", "/data/", "/home/u"}, "/data/quillmere", true},
+      {{"", cwd + "/installed/bin", "", "/home/u"}, "/home/u/.local/share/quillmere", true},
       // a relative XDG_DATA_HOME is not valid and is ignored
-      {{"", cwd + "/installed/bin", "rel/data", "/home/u"}, "/home/u/.local/share/quillmere"},
+      {{"", cwd + "/installed/bin", "rel/data", "/home/u"}, "/home/u/.local/share/quillmere", true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(chooseProgramFolder(c.in), c.expected) << c.in.option << "|" << c.in.exeDir;
+  for (const Case& c : cases) {
+    const FolderChoice choice = chooseProgramFolder(c.in);
+    EXPECT_EQ(choice.path, c.expected) << c.in.option << "|" << c.in.exeDir;
+    EXPECT_EQ(choice.userDataFolder, c.userDataFolder) << c.in.option << "|" << c.in.exeDir;
+  }
 
   EXPECT_THROW(chooseProgramFolder({"", cwd + "/installed/bin", "", ""}), Error);
   EXPECT_THROW(chooseProgramFolder({"", cwd + "/installed/bin", "rel", "rel"}), Error);
@@ -95,6 +103,73 @@ TEST(ProgramFolderPreparation, FailuresNameThePlaceAndLeaveNoHalfFolder) {
     EXPECT_NE(std::string(e.what()).find("no-template/config.xml"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(fs::exists("fresh/config.xml"));
+}
+
+namespace {
+
+// The mode of a folder, as "700".
+std::string modeOf(const fs::path& p) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all));
+  return text;
+}
+
+// The umask is the test's own for the time of one test.
+struct Umask {
+  explicit Umask(mode_t m) : old(::umask(m)) {}
+  ~Umask() { ::umask(old); }
+  mode_t old;
+};
+
+}  // namespace
+
+TEST(ProgramFolderPreparation, TheUsersDataFolderIsForItsOwnerAlone) {
+  ProgramFolder scratch;
+  Umask mask(022);
+  const FolderSetup owner{true, ""};
+  // First start: the folder and its missing parents are made with mode 700.
+  prepareProgramFolder("data/home/quillmere", QUILL_DATA_DIR, owner);
+  EXPECT_EQ(modeOf("data/home/quillmere"), "700");
+  EXPECT_EQ(modeOf("data/home"), "700");
+  EXPECT_EQ(modeOf("data"), "700");
+
+  // A folder 0.9 made with the umask's 755 is closed to others; its files stay.
+  fs::create_directories("old/quillmere");
+  fs::permissions("old/quillmere", fs::perms(0755));
+  ProgramFolder::write("old/quillmere/config.xml", "<config/>");
+  prepareProgramFolder("old/quillmere", QUILL_DATA_DIR, owner);
+  EXPECT_EQ(modeOf("old/quillmere"), "700");
+  EXPECT_EQ(ProgramFolder::read("old/quillmere/config.xml"), "<config/>");
+
+  // A folder named on the command line keeps what the umask gives, and so
+  // does the place a symbolic link in the data folder's stead points to.
+  prepareProgramFolder("shared", QUILL_DATA_DIR);
+  EXPECT_EQ(modeOf("shared"), "755");
+  fs::create_directories("elsewhere/quillmere");
+  fs::permissions("elsewhere/quillmere", fs::perms(0775));
+  fs::create_directory_symlink(fs::absolute("elsewhere/quillmere"), "link");
+  prepareProgramFolder("link", QUILL_DATA_DIR, owner);
+  EXPECT_EQ(modeOf("elsewhere/quillmere"), "775");
+  EXPECT_TRUE(fs::exists("elsewhere/quillmere/xml/INFO_LOGIN.xml"));
+}
+
+TEST(ProgramFolderPreparation, AFolderOfAnEarlierReleaseReportsTheRunningVersion) {
+  ProgramFolder scratch;
+  ProgramFolder::write("config.xml", R"(<?xml version="1.0" encoding="GB2312"?>
+<config>
+  <Product><productId>QUILLMERE-ETAX</productId><versionInfo>0.9</versionInfo></Product>
+  <ServerIp><ip>tax.example.cn</ip><port>8443</port></ServerIp>
+  <DownloadServerIp><ip>update.example.cn</ip><port>80</port></DownloadServerIp>
+</config>)");
+  prepareProgramFolder(".", QUILL_DATA_DIR, {false, "1.0"});
+  EXPECT_EQ(ReadVersionInfo(), "1.0");
+  EXPECT_EQ(ReadProductId(), "QUILLMERE-ETAX");
+  EXPECT_EQ(ReadServerAddress(), "tax.example.cn:8443");
+  EXPECT_EQ(ReadDownloadServerAddress(), "update.example.cn:80");
+
+  // A folder made now from a template of another version gets the running one too.
+  prepareProgramFolder("fresh", QUILL_DATA_DIR, {false, "7.5"});
+  EXPECT_EQ(ReadVersionInfo("fresh/config.xml"), "7.5");
 }
 
 }  // namespace quill

@@ -19,4 +19,16 @@ TEST(Names, RefusesNamesThatCannotBeAFolderOfTheirOwn) {
   EXPECT_EQ(userFolder("310101123456789"), "xml/310101123456789/");
 }
 
+TEST(Names, TheProgramsOwnNamesInXmlAreNoUserIdsInAnyCase) {
+  for (const char* name : {"ZD_Pub", "zd_pub", "ZD_PUB", "INFO_LOGIN.xml", "info_login.XML"}) {
+    try {
+      checkUserId(name);
+      ADD_FAILURE() << name;
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    }
+  }
+  for (const char* name : {"ZD_Pub2", "ZD", "INFO_LOGIN", "1", "2"}) EXPECT_NO_THROW(checkUserId(name)) << name;
+}
+
 }  // namespace quill

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "store/xml.h"
 #include "support/program_folder.h"
 
 namespace quill {
@@ -71,6 +72,70 @@ TEST(Config, MissingRequiredValuesAndBadFilesAreErrorsNamingTheFile) {
   }
   std::filesystem::remove("config.xml");
   EXPECT_THROW(ReadAgent(), Error);
+}
+
+TEST(Config, TheVersionOfAnEarlierReleaseIsBroughtUpToTheProgramsOwn) {
+  ProgramFolder folder;
+  // A folder made by 0.9 and edited since: its own servers, a proxy, a comment,
+  // an element this client does not know, two Product sections (the last counts).
+  const std::string old = R"(<?xml version="1.0" encoding="GB2312"?>
+<config>
+  <!-- settings of this office -->
+  <Product><productId>OLD</productId><versionInfo>0.8</versionInfo></Product>
+  <ServerIp><ip>tax.example.cn</ip><port>8443</port></ServerIp>
+  <Product>
+    <productId>QUILLMERE-ETAX</productId>
+    <versionInfo>0.9</versionInfo>
+  </Product>
+  <DownloadServerIp><ip>update.example.cn</ip><port>80</port></DownloadServerIp>
+  <Agent><Judge>1</Judge><Address>proxy</Address><Port>3128</Port><UserName>u</UserName><PassWord>p</PassWord></Agent>
+  <Note>kept</Note>
+</config>)";
+  ProgramFolder::write("config.xml", old);
+  xml::Document expected = xml::Document::parse(old, "config.xml");
+  expected.root().lastChild("Product").child("versionInfo").setText("1.0");
+
+  EXPECT_TRUE(UpdateVersionInfo("1.0"));
+  EXPECT_EQ(ReadVersionInfo(), "1.0");
+  EXPECT_EQ(ReadProductId(), "QUILLMERE-ETAX");
+  EXPECT_EQ(ReadServerAddress(), "tax.example.cn:8443");
+  EXPECT_EQ(xml::Document::load("config.xml").serialize(), expected.serialize())
+      << "nothing but the version changed";
+
+  // Up to date: the file is not touched.
+  const std::string current = ProgramFolder::read("config.xml");
+  EXPECT_FALSE(UpdateVersionInfo("1.0"));
+  EXPECT_EQ(ProgramFolder::read("config.xml"), current);
+}
+
+TEST(Config, VersionUpdateOfOddFiles) {
+  ProgramFolder folder;
+  struct Case {
+    const char* content;
+    bool rewritten;
+    const char* version;  // ReadVersionInfo afterwards; nullptr: the file stays as it was
+  } cases[] = {
+      {"<c><ServerIp><ip>h</ip><port>1</port></ServerIp></c>", false, nullptr},  // no Product
+      {"<c><Product><productId>p</productId></Product></c>", true, "1.0"},
+      {"<c><Product><productId>p</productId><versionInfo/></Product></c>", true, "1.0"},
+  };
+  for (const Case& c : cases) {
+    ProgramFolder::write("config.xml", c.content);
+    EXPECT_EQ(UpdateVersionInfo("1.0"), c.rewritten) << c.content;
+    if (c.version)
+      EXPECT_EQ(ReadVersionInfo(), c.version) << c.content;
+    else
+      EXPECT_EQ(ProgramFolder::read("config.xml"), c.content);
+  }
+  // A malformed file is reported with its name and left as it is.
+  ProgramFolder::write("config.xml", "<c><Product><versionInfo>0.9</versionInfo>");
+  try {
+    UpdateVersionInfo("1.0");
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("config.xml"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ProgramFolder::read("config.xml"), "<c><Product><versionInfo>0.9</versionInfo>");
 }
 
 }  // namespace quill

@@ -2,10 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 
 #include "base/error.h"
 #include "support/program_folder.h"
+
+// Every umask() call of the program comes here (the executable's definition
+// comes before the C library's), so a test can see whether a save sets it.
+static std::atomic<int> umaskCalls{0};
+extern "C" mode_t umask(mode_t mask) {
+  ++umaskCalls;
+  return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace quill::xml {
 
@@ -141,6 +154,35 @@ TEST(Xml, SaveReplacesWholeAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(files, 2) << "config.xml and x.xml only";
   EXPECT_NE(errorOf([&] { doc.save("no-such-folder/x.xml"); }).find("no-such-folder/x.xml"),
             std::string::npos);
+}
+
+// Setting the umask to read it, even for a moment, would give the files other
+// threads create meanwhile the wrong mode: saves leave it alone.
+TEST(Xml, SavesGiveTheUsualModesWithoutTouchingTheUmask) {
+  ProgramFolder folder;
+  const mode_t old = ::umask(027);
+  ProgramFolder::write("private.xml", "<r/>");
+  std::filesystem::permissions("private.xml", std::filesystem::perms(0600));
+  ProgramFolder::write("shared.xml", "<r/>");
+  std::filesystem::permissions("shared.xml", std::filesystem::perms(0664));
+
+  const int before = umaskCalls;
+  Document doc = Document::create("r");
+  for (const char* name : {"new.xml", "private.xml", "shared.xml"}) doc.save(name);
+  writeFileAtomically("bytes.xml", "<r/>");
+  const int calls = umaskCalls - before;
+  ::umask(old);
+
+  EXPECT_EQ(calls, 0);
+  struct Case {
+    const char* file;
+    unsigned mode;
+  } cases[] = {{"new.xml", 0640}, {"bytes.xml", 0640}, {"private.xml", 0600}, {"shared.xml", 0664}};
+  for (const Case& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(::stat(c.file, &st), 0) << c.file;
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.file;
+  }
 }
 
 TEST(Xml, StreamsNodesAndAttributes) {
