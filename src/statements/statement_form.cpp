@@ -37,6 +37,7 @@ struct StatementForm::Parts {
   std::vector<QLineEdit*> header;
   std::vector<QLineEdit*> signatories;
   QLineEdit* period = nullptr;
+  Period storedPeriod;  // the period the statement is saved with
   QDateEdit* fillIn = nullptr;
   QLineEdit* status = nullptr;
   QPushButton* save = nullptr;
@@ -51,6 +52,7 @@ StatementForm::StatementForm(const FormContext& context, const StatementDefiniti
       def_(def),
       parts_(std::make_unique<Parts>(def.grid)) {
   Parts& p = *parts_;
+  p.storedPeriod = def.period(context.clock.today());
   setObjectName(qs(def.typeCode) + "Form");
   setWindowTitle(qs(def.caption));
   setFixedSize(kWidth, kHeight);
@@ -157,6 +159,7 @@ void StatementForm::showFields(const StatementFields& f) {
   for (size_t i = 0; i < p.signatories.size() && i < f.signatories.size(); ++i)
     p.signatories[i]->setText(qs(f.signatories[i]));
   p.period->setText(qs(f.periodText));
+  p.storedPeriod = f.period;
   if (f.fillInDate.year > 0) p.fillIn->setDate(toQDate(f.fillInDate));
 }
 
@@ -165,6 +168,7 @@ StatementFields StatementForm::fields() const {
   StatementFields f;
   for (QLineEdit* e : p.header) f.header.push_back(e->text().toStdString());
   for (QLineEdit* e : p.signatories) f.signatories.push_back(e->text().toStdString());
+  f.period = p.storedPeriod;
   f.periodText = p.period->text().toStdString();
   f.fillInDate = fromQDate(p.fillIn->date());
   return f;
