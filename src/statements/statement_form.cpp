@@ -13,6 +13,7 @@
 
 #include "print/print_form.h"
 #include "statements/statements.h"
+#include "store/guid.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
 
@@ -177,6 +178,13 @@ StatementFields StatementForm::fields() const {
 void StatementForm::startNew() {
   setStatus("0");
   showFields(newStatementFields(def_, context_.session, context_.clock.today()));
+}
+
+void StatementForm::startNewFor(const Period& period) {
+  setMaterialId(newMaterialId());
+  setFileName("");
+  setStatus("0");
+  showFields(newStatementFields(def_, context_.session, context_.clock.today(), period));
 }
 
 void StatementForm::initContent(const MaterialContent& content) {
