@@ -9,12 +9,14 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QScreen>
 
 #include "base/error.h"
 #include "app/change_pwd_form.h"
 #include "insurance/insurance_forms.h"
 #include "persontax/detail_input_form.h"
+#include "queries/filing_calendar_form.h"
 #include "queries/search_forms.h"
 #include "queries/taxpayer_info_forms.h"
 #include "returns/tax_table_declare_form.h"
@@ -114,6 +116,12 @@ TmainForm::TmainForm(Operator& op, const Clock& clock, QWidget* parent)
     bevel->setStyleSheet(QStringLiteral("background: #b7c4d3;"));
   }
 
+  auto* calendarButton = new QPushButton(QStringLiteral("申报日历"), panel2);
+  calendarButton->setObjectName("calendarButton");
+  calendarButton->setGeometry(8, 312, 136, 30);
+  calendarButton->setCursor(Qt::PointingHandCursor);
+  connect(calendarButton, &QPushButton::clicked, this, &TmainForm::showCalendar);
+
   LUserId_ = new QLabel(panel2);
   LUserId_->setObjectName("LUserId");
   LUserId_->setGeometry(8, 440, 140, 22);
@@ -139,6 +147,15 @@ TmainForm::TmainForm(Operator& op, const Clock& clock, QWidget* parent)
     connect(button, &Picture::clicked, this, kButtonClicks[i - 1]);
     buttons_[i] = button;
   }
+
+  // The calendar lies over section 1's buttons until a section is chosen;
+  // it is read when the dictionaries are (FormShow).
+  calendar_ = new TFilingCalendarForm(FormContext{session_, op_, clock_}, showPanel_);
+  calendar_->setGeometry(0, 0, WorkingForm::kWidth, WorkingForm::kHeight);
+  calendar_->setModalRunner([this](QDialog* dialog) { runner_(dialog); });
+  connect(calendar_, &TFilingCalendarForm::syncRequested, this, [this] {
+    guarded(op_, [&] { dock(createWorkingForm(nav::Form::TSyncDataForm)); });
+  });
 
   FormCreate();
 }
@@ -194,9 +211,16 @@ void TmainForm::FormShow() {
     for (const std::string& e : errors) op_.errorReport(e);
     apply(nav::dictionaryRestriction(session_.dictionaries.complete()));
   });
+  calendar_->refresh();
 }
 
 void TmainForm::reloadDictionaries() { FormShow(); }
+
+void TmainForm::showCalendar() {
+  calendar_->show();
+  calendar_->raise();
+  calendar_->refresh();
+}
 
 void TmainForm::unlockAfterSync() {
   apply(nav::unlockAfterSync());
@@ -216,6 +240,7 @@ void TmainForm::SwitchSection(int newSection, int previousSection) {
 // A section change leaves docked forms where they are: the buttons change
 // beneath them.
 void TmainForm::sectionPress(int section) {
+  calendar_->hide();
   guarded(op_, [&] {
     SwitchSection(section, ActiveSection_);
     ActiveSection_ = section;
@@ -343,6 +368,9 @@ void TmainForm::runDialog(nav::Form form) {
 // Each press docks a new instance on top; a closed form frees itself and
 // reveals what lies beneath.
 void TmainForm::dock(WorkingForm* form) {
+  // What a working form saved, uploaded, synchronised or imported shows in
+  // the calendar when the form has closed.
+  connect(form, &QObject::destroyed, calendar_, &TFilingCalendarForm::refresh);
   form->setAutoFillBackground(true);
   form->setGeometry(0, 0, WorkingForm::kWidth, WorkingForm::kHeight);
   form->show();

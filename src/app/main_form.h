@@ -15,6 +15,7 @@ class QLineEdit;
 namespace quill {
 
 class Picture;
+class TFilingCalendarForm;
 class WorkingForm;
 
 // The main window after login: banner with minimise and close pictures, the
@@ -40,6 +41,11 @@ class TmainForm : public QWidget {
   // After a successful synchronisation: every section and section 1's four
   // buttons usable again, then the dictionaries are reloaded.
   void unlockAfterSync();
+
+  // The filing calendar: the first view of the dock panel after login.
+  TFilingCalendarForm* filingCalendar() const { return calendar_; }
+  // "申报日历": the calendar over the dock panel again, read anew.
+  void showCalendar();
 
   // Puts the inactive picture on the previous section's button and the active
   // one on the new section's; throws quill::Error naming a picture that cannot be loaded.
@@ -109,6 +115,7 @@ class TmainForm : public QWidget {
   QWidget* showPanel_;
   Picture* menus_[nav::kSectionCount + 1] = {};  // menus_[1..6]
   Picture* buttons_[nav::kButtonCount + 1] = {};  // buttons_[1..7]
+  TFilingCalendarForm* calendar_;
   QPoint dragOffset_;
 };
 

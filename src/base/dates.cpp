@@ -73,6 +73,24 @@ std::optional<Date> parseShortDate(const std::string& t) {
 Date firstDayOfMonth(const Date& d) { return {d.year, d.month, 1}; }
 Date lastDayOfMonth(const Date& d) { return {d.year, d.month, daysInMonth(d.year, d.month)}; }
 
+namespace {
+// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's
+// days_from_civil), exact for every year.
+long daysFromCivil(const Date& d) {
+  const long y = d.year - (d.month <= 2 ? 1 : 0);
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long mp = (d.month + 9) % 12;  // March is 0
+  const long doy = (153 * mp + 2) / 5 + d.day - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+}  // namespace
+
+int daysBetween(const Date& from, const Date& to) {
+  return static_cast<int>(daysFromCivil(to) - daysFromCivil(from));
+}
+
 Date SystemClock::today() const {
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -32,6 +32,8 @@ std::optional<Date> parseShortDate(const std::string& text);
 
 Date firstDayOfMonth(const Date& d);
 Date lastDayOfMonth(const Date& d);
+// Days from `from` to `to`: positive when `to` is later, 0 on the same day.
+int daysBetween(const Date& from, const Date& to);
 
 // The one source of today's date. Everything that needs "today" asks a Clock,
 // so tests can fix the date.

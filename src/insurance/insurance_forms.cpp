@@ -14,6 +14,7 @@
 #include "insurance/social_insurance.h"
 #include "store/material_types.h"
 #include "print/print_form.h"
+#include "store/guid.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -197,6 +198,13 @@ void TSocialInsuranceForm::initContent(const MaterialContent& content) {
       p.signature->block()->setText(cells[i].row, cells[i].column + 1, r.signatures[i]);
     p.grid->reload();
   });
+}
+
+void TSocialInsuranceForm::startNewFor(const Period& period) {
+  setMaterialId(newMaterialId());
+  setFileName("");
+  parts_->begin->setDate(toQDate(period.begin));
+  parts_->end->setDate(toQDate(period.end));
 }
 
 void TSocialInsuranceForm::setViewMode() {

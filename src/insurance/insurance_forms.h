@@ -31,6 +31,7 @@ class TSocialInsuranceForm : public StoredDialog {
   ~TSocialInsuranceForm() override;
 
   void initContent(const MaterialContent& content) override;
+  void startNewFor(const Period& period) override;
   // Validates and saves; closes after a save, stays open with every entry
   // after a fault or a failed write.
   void save() override;

@@ -252,6 +252,19 @@ void TPersonalTaxDetailGeneralForm::startNew(const std::optional<MaterialContent
   reloadGrids();
 }
 
+void TPersonalTaxDetailGeneralForm::startNewFor(const Period& period) {
+  const Date today = context_.clock.today();
+  const std::string& user = context_.session.UserID;
+  if (auto refusal = persontax::newDetailRefusal(persontax::currentDetail(today, user)))
+    throw Error(*refusal);
+  std::optional<MaterialContent> last;
+  if (auto entry = persontax::lastMonthDetail(today, user))
+    last = persontax::readDetail(*entry, user);
+  startNew(last);
+  header_.period = period;
+  showHeader();
+}
+
 void TPersonalTaxDetailGeneralForm::setViewMode() {
   summary_->setReadOnly(true);
   detail_->setReadOnly(true);

@@ -68,6 +68,9 @@ class TPersonalTaxDetailGeneralForm : public QDialog, public StoredForm {
   // A new return carried over from last month's: its persons, amounts and
   // summary, with a new identity, no file name, last month's period and today.
   void startNew(const std::optional<MaterialContent>& lastMonth);
+  // The same for `period`, carried over as "新建" of the input list does, and
+  // refused as it refuses ("本月明细表已经建立，不能新建！").
+  void startNewFor(const Period& period) override;
 
   EditGrid* detailGrid() const { return detail_; }
   EditGrid* summaryGrid() const { return summary_; }

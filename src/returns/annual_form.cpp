@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "print/print_form.h"
+#include "store/guid.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -247,6 +248,13 @@ void TEnIncomeperYearForm::initContent(const MaterialContent& content) {
   p.taxRegCode->setText(qs(code));
   showTaxpayer();
   for (EditGrid* g : p.grids) g->reload();
+}
+
+void TEnIncomeperYearForm::startNewFor(const Period& period) {
+  setMaterialId(newMaterialId());
+  setFileName("");
+  parts_->begin->setDate(toQDate(period.begin));
+  parts_->end->setDate(toQDate(period.end));
 }
 
 void TEnIncomeperYearForm::setViewMode() {

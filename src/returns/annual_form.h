@@ -30,6 +30,7 @@ class TEnIncomeperYearForm : public StoredDialog {
   ~TEnIncomeperYearForm() override;
 
   void initContent(const MaterialContent& content) override;
+  void startNewFor(const Period& period) override;
   // Checks and saves; a failed check or write leaves the form open with every entry.
   void save() override;
   void setViewMode() override;

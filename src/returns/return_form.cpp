@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "print/print_form.h"
+#include "store/guid.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -358,6 +359,12 @@ void ReturnForm::initContent(const MaterialContent& content) {
         if (def_.declarationEditable(r, c)) parts_->declaration->block()->setText(r, c, decl[r][c]);
   }
   for (EditGrid* g : parts_->grids) g->reload();
+}
+
+void ReturnForm::startNewFor(const Period& period) {
+  setMaterialId(newMaterialId());
+  setFileName("");
+  showPeriod(period);
 }
 
 void ReturnForm::setViewMode() {

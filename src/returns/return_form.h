@@ -37,6 +37,7 @@ class ReturnForm : public StoredDialog {
   const ReturnDefinition& definition() const { return def_; }
   // Fills the form from a stored material's content (InitMainTable and the grids).
   void initContent(const MaterialContent& content) override;
+  void startNewFor(const Period& period) override;
   // No save button, period pickers disabled, nothing editable.
   void setViewMode() override;
   // Validates and saves (the save button).

@@ -13,6 +13,7 @@
 
 #include "print/print_form.h"
 #include "statements/statements.h"
+#include "store/guid.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
 
@@ -37,6 +38,7 @@ struct StatementForm::Parts {
   std::vector<QLineEdit*> header;
   std::vector<QLineEdit*> signatories;
   QLineEdit* period = nullptr;
+  Period storedPeriod;  // the period the statement is saved with
   QDateEdit* fillIn = nullptr;
   QLineEdit* status = nullptr;
   QPushButton* save = nullptr;
@@ -51,6 +53,7 @@ StatementForm::StatementForm(const FormContext& context, const StatementDefiniti
       def_(def),
       parts_(std::make_unique<Parts>(def.grid)) {
   Parts& p = *parts_;
+  p.storedPeriod = def.period(context.clock.today());
   setObjectName(qs(def.typeCode) + "Form");
   setWindowTitle(qs(def.caption));
   setFixedSize(kWidth, kHeight);
@@ -157,6 +160,7 @@ void StatementForm::showFields(const StatementFields& f) {
   for (size_t i = 0; i < p.signatories.size() && i < f.signatories.size(); ++i)
     p.signatories[i]->setText(qs(f.signatories[i]));
   p.period->setText(qs(f.periodText));
+  p.storedPeriod = f.period;
   if (f.fillInDate.year > 0) p.fillIn->setDate(toQDate(f.fillInDate));
 }
 
@@ -165,6 +169,7 @@ StatementFields StatementForm::fields() const {
   StatementFields f;
   for (QLineEdit* e : p.header) f.header.push_back(e->text().toStdString());
   for (QLineEdit* e : p.signatories) f.signatories.push_back(e->text().toStdString());
+  f.period = p.storedPeriod;
   f.periodText = p.period->text().toStdString();
   f.fillInDate = fromQDate(p.fillIn->date());
   return f;
@@ -173,6 +178,13 @@ StatementFields StatementForm::fields() const {
 void StatementForm::startNew() {
   setStatus("0");
   showFields(newStatementFields(def_, context_.session, context_.clock.today()));
+}
+
+void StatementForm::startNewFor(const Period& period) {
+  setMaterialId(newMaterialId());
+  setFileName("");
+  setStatus("0");
+  showFields(newStatementFields(def_, context_.session, context_.clock.today(), period));
 }
 
 void StatementForm::initContent(const MaterialContent& content) {

@@ -35,6 +35,8 @@ class StatementForm : public StoredDialog {
   std::string status() const;
   // A statement not yet entered: header, period and fill-in date of today.
   void startNew();
+  // A new statement (new id, no file) for `period`, otherwise as startNew.
+  void startNewFor(const Period& period) override;
   void initContent(const MaterialContent& content) override;
   void setViewMode() override;
   // "确定": validates and saves; closes only when the statement was saved.

@@ -216,9 +216,8 @@ MaterialContent statementContent(const StatementDefinition& def, const GridData&
     main[def.headerFields[i].field] = fields.header[i];
   for (size_t i = 0; i < def.signatories.size() && i < fields.signatories.size(); ++i)
     main[def.signatories[i].field] = fields.signatories[i];
-  const Period period = def.period(today);
-  main["TaxTermBegin"] = isoText(period.begin);
-  main["TaxTermEnd"] = isoText(period.end);
+  main["TaxTermBegin"] = isoText(fields.period.begin);
+  main["TaxTermEnd"] = isoText(fields.period.end);
   main["DeclareDate"] = isoText(def.yearly ? fields.fillInDate : today);
 
   SheetRef s(const_cast<GridData&>(sheet));  // only read
@@ -247,7 +246,9 @@ std::string saveStatement(const StatementDefinition& def, const GridData& sheet,
                           const std::string& statusWhenOpened, const Session& session,
                           const Date& today) {
   const MaterialContent content = statementContent(def, sheet, fields, today);
-  const Period period = def.period(today);
+  // A statement keeps the period it was begun with, also when it is saved
+  // again in a later month.
+  const Period& period = fields.period;
   RSimpleInfo entry;
   entry.MaterialId = materialId;
   entry.DataClassCode = kClassStatements;
@@ -274,8 +275,10 @@ void restoreStatement(const StatementDefinition& def, const MaterialContent& con
   for (const auto& f : def.headerFields) fields.header.push_back(main[f.field]);
   fields.signatories.clear();
   for (const auto& f : def.signatories) fields.signatories.push_back(main[f.field]);
-  if (const auto begin = parseIsoDate(main["TaxTermBegin"]))
-    fields.periodText = def.periodText(*begin);
+  const auto begin = parseIsoDate(main["TaxTermBegin"]);
+  const auto end = parseIsoDate(main["TaxTermEnd"]);
+  if (begin) fields.periodText = def.periodText(*begin);
+  if (begin && end) fields.period = {*begin, *end};
   if (const auto declared = parseIsoDate(main["DeclareDate"])) fields.fillInDate = *declared;
 
   clearStatement(def, sheet);
@@ -314,7 +317,7 @@ void clearStatement(const StatementDefinition& def, GridData& sheet) {
 }
 
 StatementFields newStatementFields(const StatementDefinition& def, const Session& session,
-                                   const Date& today) {
+                                   const Date& today, const std::optional<Period>& period) {
   StatementFields f;
   const RTaxpayerBasicInfo* taxpayer = session.dictionaries.TaxpayerBasicInfoList.first();
   const std::string name = taxpayer ? taxpayer->TaxpayerName : std::string();
@@ -323,7 +326,8 @@ StatementFields newStatementFields(const StatementDefinition& def, const Session
   else
     f.header = {session.TaxRegCode, taxpayer ? taxpayer->TaxpayerId : std::string(), name};
   f.signatories.assign(def.signatories.size(), std::string());
-  f.periodText = def.periodText(def.period(today).begin);
+  f.period = period ? *period : def.period(today);
+  f.periodText = def.periodText(f.period.begin);
   f.fillInDate = today;
   return f;
 }

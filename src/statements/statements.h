@@ -88,6 +88,7 @@ TaxStatus statusAfterSave(const std::string& statusWhenOpened);
 struct StatementFields {
   std::vector<std::string> header;       // by headerFields
   std::vector<std::string> signatories;  // by signatories
+  Period period;                         // the period it is stored with
   std::string periodText;
   Date fillInDate;
 };
@@ -99,14 +100,15 @@ std::optional<std::string> checkStatement(const StatementDefinition& def, const 
 // The stored content: main record and the line records ("0.00" amounts).
 MaterialContent statementContent(const StatementDefinition& def, const GridData& sheet,
                                  const StatementFields& fields, const Date& today);
-// Validates nothing: saves a checked statement under `materialId` with the
-// status that follows from `statusWhenOpened`. Returns the file name;
-// throws quill::Error when the save fails.
+// Validates nothing: saves a checked statement of the fields' period under
+// `materialId` with the status that follows from `statusWhenOpened`. Returns
+// the file name; throws quill::Error when the save fails.
 std::string saveStatement(const StatementDefinition& def, const GridData& sheet,
                           const StatementFields& fields, const std::string& materialId,
                           const std::string& statusWhenOpened, const Session& session,
                           const Date& today);
-// Fills the fields and the sheet from a stored statement; computes nothing.
+// Fills the fields (the stored period among them) and the sheet from a
+// stored statement; computes nothing.
 void restoreStatement(const StatementDefinition& def, const MaterialContent& content,
                       StatementFields& fields, GridData& sheet);
 // Removes a stored statement's entry and file; nothing when none is stored.
@@ -116,8 +118,10 @@ void deleteStatement(const StatementDefinition& def, const std::string& material
 void clearStatement(const StatementDefinition& def, GridData& sheet);
 
 // A new statement's fields: the header from the session (the registration
-// code and the first taxpayer record), the period of today, today.
+// code and the first taxpayer record), the period of today (or the one
+// given), today.
 StatementFields newStatementFields(const StatementDefinition& def, const Session& session,
-                                   const Date& today);
+                                   const Date& today,
+                                   const std::optional<Period>& period = std::nullopt);
 
 }  // namespace quill

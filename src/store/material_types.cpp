@@ -185,14 +185,19 @@ std::string periodLabel(const std::string& begin, const std::string& end) {
   return periodLabel(*b, *e);
 }
 
+std::string levyTermCodeOf(const Dictionaries& d, const std::string& taxType) {
+  std::string termCode;
+  for (const RLevyAuthDetail& a : d.LevyAuthDetailList.records)
+    if (a.TaxTypeCode == taxType) termCode = a.CostomTermCode;  // the last one wins
+  return termCode;
+}
+
 namespace {
 
 // The deadline field of the levy term that applies to a tax type and period.
 std::string levyTerm(const Dictionaries& d, const std::string& taxType, const std::string& begin,
                      const std::string& end, std::string RLvyCustomTerm::*field) {
-  std::string termCode;
-  for (const RLevyAuthDetail& a : d.LevyAuthDetailList.records)
-    if (a.TaxTypeCode == taxType) termCode = a.CostomTermCode;  // the last one wins
+  const std::string termCode = levyTermCodeOf(d, taxType);
   std::string result;
   for (const RLvyCustomTerm& t : d.LvyCustomTermList.records)
     if (t.TaxTypeCode == taxType && t.LvyCustomTermCode == termCode && t.TaxTermStart == begin &&
@@ -216,6 +221,11 @@ std::string getPaymentTerm(const Dictionaries& d, const std::string& returnCode,
 std::string getDeclareTermOfTaxType(const Dictionaries& d, const std::string& taxType,
                                     const std::string& begin, const std::string& end) {
   return levyTerm(d, taxType, begin, end, &RLvyCustomTerm::LvyTermDate);
+}
+
+std::string getPaymentTermOfTaxType(const Dictionaries& d, const std::string& taxType,
+                                    const std::string& begin, const std::string& end) {
+  return levyTerm(d, taxType, begin, end, &RLvyCustomTerm::CustomTermDate);
 }
 
 }  // namespace quill

@@ -71,8 +71,14 @@ std::string getDeclareTerm(const Dictionaries& d, const std::string& returnCode,
                            const std::string& begin, const std::string& end);
 std::string getPaymentTerm(const Dictionaries& d, const std::string& returnCode,
                            const std::string& begin, const std::string& end);
-// The filing deadline for a tax type given directly.
+// The same for a tax type given directly.
 std::string getDeclareTermOfTaxType(const Dictionaries& d, const std::string& taxType,
                                     const std::string& begin, const std::string& end);
+std::string getPaymentTermOfTaxType(const Dictionaries& d, const std::string& taxType,
+                                    const std::string& begin, const std::string& end);
+// The levy term code (CostomTermCode) the user's levy authorisations give a
+// tax type, the one the deadlines above are looked up with: the last
+// authorisation of the tax type decides; "" when none names it.
+std::string levyTermCodeOf(const Dictionaries& d, const std::string& taxType);
 
 }  // namespace quill

@@ -6,6 +6,7 @@
 // chooser, the lists and the history search open them all the same way.
 #include <string>
 
+#include "store/material_types.h"
 #include "store/materials.h"
 #include "ui/working_form.h"
 
@@ -23,6 +24,11 @@ class StoredForm {
   virtual std::string fileName() const = 0;
   // Fills the form from a stored material's content.
   virtual void initContent(const MaterialContent& content) = 0;
+  // Makes the form a new material of `period`: a new id, no file name, the
+  // header of a new one, and this period in place of the one it proposes.
+  // Throws quill::Error with the operator's message when no new one may be
+  // begun now.
+  virtual void startNewFor(const Period& period) = 0;
   // Validates and saves (the save button).
   virtual void save() = 0;
   // No save button, pickers disabled, nothing editable, cancel reads "返回"

@@ -27,3 +27,21 @@ TEST(Dates, FormatsAndBoundsMonths) {
 }
 
 }  // namespace quill
+
+namespace quill {
+
+TEST(Dates, CountsDaysAcrossMonthsYearsAndLeapDays) {
+  struct Case {
+    Date from, to;
+    int days;
+  } cases[] = {
+      {{2026, 12, 11}, {2026, 12, 11}, 0},  {{2026, 12, 11}, {2026, 12, 15}, 4},
+      {{2026, 12, 15}, {2026, 12, 11}, -4}, {{2026, 12, 31}, {2027, 1, 1}, 1},
+      {{2024, 2, 28}, {2024, 3, 1}, 2},     {{2100, 2, 28}, {2100, 3, 1}, 1},
+      {{2000, 2, 28}, {2000, 3, 1}, 2},     {{1970, 1, 1}, {2026, 12, 11}, 20798},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(daysBetween(c.from, c.to), c.days) << isoText(c.from) << " .. " << isoText(c.to);
+}
+
+}  // namespace quill

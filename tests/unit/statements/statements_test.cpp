@@ -217,6 +217,38 @@ TEST(Statements, SaveReopenAndDelete) {
   EXPECT_NO_THROW(deleteStatement(def("CW002"), newMaterialId(), "", session.UserID));
 }
 
+// A statement keeps the period it was begun with when it is saved again in
+// a later month (file and index agree); a new one may be begun for another.
+TEST(Statements, KeepsItsPeriodWhenSavedAgainLater) {
+  testing::ProgramFolder folder;
+  const Session session = testing::sampleTaxpayer();
+  const StatementDefinition& d = def("CW001");
+  GridData g(d.grid);
+  type(g, d, kFirst, {{1, "10"}});
+  type(g, d, kSecond, {{1, "12"}});
+  const Date saved{2025, 1, 31}, later{2025, 2, 3};
+  const std::string id = newMaterialId();
+  const std::string file =
+      saveStatement(d, g, newStatementFields(d, session, saved), id, "0", session, saved);
+  StatementFields back;
+  GridData reopened(d.grid);
+  restoreStatement(d, *readMaterial(file, session.UserID, "02", "CW001"), back, reopened);
+  EXPECT_EQ(back.period, (Period{{2024, 12, 1}, {2024, 12, 31}}));
+  const std::string again = saveStatement(d, reopened, back, id, "1", session, later);
+  const MaterialContent content = *readMaterial(again, session.UserID, "02", "CW001");
+  EXPECT_EQ((*content.tables[0].main)["TaxTermBegin"], "2024-12-01");
+  EXPECT_EQ((*content.tables[0].main)["TaxTermEnd"], "2024-12-31");
+  const InfoList entries = searchIndex(session.UserID, "02", "", "", "CW001", "");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].TaxTermBegin, "2024-12-01");
+  EXPECT_EQ(entries[0].DeclareDate, "2025-02-03");
+
+  const StatementFields other =
+      newStatementFields(def("CW003"), session, later, Period{{2023, 1, 1}, {2023, 12, 31}});
+  EXPECT_EQ(other.periodText, "2023年");
+  EXPECT_EQ(other.period.begin, (Date{2023, 1, 1}));
+}
+
 TEST(FinanceLists, SlotsOfTheMonth) {
   testing::ProgramFolder folder;
   const Session session = testing::sampleTaxpayer();

@@ -92,6 +92,9 @@ TEST(MaterialTypes, DeadlinesComeFromTheAuthorisedLevyTerm) {
   // A return without a tax type finds only terms with an empty tax type.
   EXPECT_EQ(getDeclareTerm(d, "SB009", "2009-01-01", "2009-01-31"), "2009-02-28");
   EXPECT_EQ(getDeclareTermOfTaxType(d, "03", "2009-01-01", "2009-01-31"), "2009-02-12");
+  EXPECT_EQ(getPaymentTermOfTaxType(d, "03", "2009-01-01", "2009-01-31"), "2009-02-16");
+  EXPECT_EQ(levyTermCodeOf(d, "03"), "M");
+  EXPECT_EQ(levyTermCodeOf(d, "04"), "");
 }
 
 }  // namespace quill
