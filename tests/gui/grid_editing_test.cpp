@@ -426,7 +426,6 @@ class GridEditingTest : public QObject {
   void gridOutlivingItsCellsReadsNothing() {
     Dictionaries d;
     GridDefinition def;
-    def.name = "g";
     def.columns = {{.heading = "金额", .amount = true, .footer = FooterKind::Sum}};
     auto data = std::make_unique<GridData>(def);
     auto* grid = new EditGrid(*data, {d, "SB001"});
