@@ -8,58 +8,38 @@ namespace quill {
 
 namespace {
 
-// Exponents beyond this are refused: such numbers are typing errors, and
-// honouring them would cost unbounded memory.
-constexpr long kMaxExponent = 400;
-
 mpz_class pow10(long n) {
   mpz_class r;
   mpz_ui_pow_ui(r.get_mpz_t(), 10, static_cast<unsigned long>(n));
   return r;
 }
 
+bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// A plain decimal: [-]digits[.digits], at least one digit, between blanks.
 bool parse(const std::string& text, mpq_class& out) {
   size_t i = 0, n = text.size();
-  while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  while (n > i && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  while (i < n && blank(text[i])) ++i;
+  while (n > i && blank(text[n - 1])) --n;
+  const bool negative = i < n && text[i] == '-';
+  if (negative) ++i;
   std::string digits;
   long fraction = 0;
   bool point = false;
   for (; i < n; ++i) {
-    char c = text[i];
+    const char c = text[i];
     if (c >= '0' && c <= '9') {
       digits += c;
       if (point) ++fraction;
     } else if (c == '.' && !point) {
       point = true;
     } else {
-      break;
+      return false;  // an exponent, a separator, a blank inside, a second point
     }
   }
   if (digits.empty()) return false;
-  long exponent = 0;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool expNegative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
-    if (i >= n) return false;
-    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
-      exponent = exponent * 10 + (text[i] - '0');
-      if (exponent > kMaxExponent) return false;
-    }
-    if (expNegative) exponent = -exponent;
-  }
-  if (i != n) return false;
-  mpz_class mantissa(digits, 10);
-  long scale = exponent - fraction;
-  if (scale >= 0) {
-    out = mpq_class(mantissa * pow10(scale));
-  } else {
-    out = mpq_class(mantissa, pow10(-scale));
-    out.canonicalize();
-  }
+  out = mpq_class(mpz_class(digits, 10), pow10(fraction));
+  out.canonicalize();
   if (negative) out = -out;
   return true;
 }

@@ -8,9 +8,12 @@
 
 namespace quill {
 
-// Parses a decimal number: optional blanks, an optional sign, digits with an
-// optional decimal point, an optional exponent. Throws quill::Error with an
-// operator message naming the text when it is not a number.
+// Parses a plain decimal, the only numbers the client knows: an optional
+// leading "-", then ASCII digits with at most one "." among them ("12",
+// "-0.5", ".5", "5."), optionally between blanks. Exponents ("1e3"), a "+",
+// thousands separators ("1,000.00"), inner blanks ("1 000") and full-width
+// digits ("１２") are not numbers. Throws quill::Error with an operator
+// message naming the text when it is not a number.
 mpq_class parseNumber(const std::string& text);
 // Whether parseNumber would accept the text.
 bool isNumber(const std::string& text);

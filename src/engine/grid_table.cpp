@@ -86,7 +86,11 @@ GridData::GridData(const GridDefinition& def) : def_(&def), sums_(std::make_uniq
   refreshFooter();
 }
 
-GridData::~GridData() = default;
+GridData::~GridData() {
+  // Whoever still shows these cells lets go of them before they are freed.
+  const auto watches = std::move(watches_.list);
+  for (const auto& w : watches) w.second();
+}
 GridData::GridData(GridData&&) noexcept = default;
 GridData& GridData::operator=(GridData&&) noexcept = default;
 
@@ -125,6 +129,49 @@ bool GridData::amountCell(int row, int column) const {
   }
   const ColumnDefinition& col = def_->columns.at(static_cast<size_t>(column));
   return col.amount && !col.rate;
+}
+
+bool GridData::moneyCell(int row, int column) const {
+  if (!amountCell(row, column)) return false;
+  if (def_->isSheet())
+    return !contains(def_->lines.at(static_cast<size_t>(row)).measures, column);
+  return !def_->columns.at(static_cast<size_t>(column)).measure;
+}
+
+std::string GridData::entryText(int row, int column, std::string text) const {
+  // A code picked from a list is stored as the list holds it.
+  if (pickSource(row, column)) return text;
+  std::string plain = trimmed(text);
+  if (!quill::isNumber(plain)) return text;
+  if (moneyCell(row, column) && isAmount(plain)) return fixedText(parseNumber(plain), 2);
+  return plain;
+}
+
+void GridData::normaliseMoney() {
+  for (int r = 0; r < rowCount(); ++r)
+    for (int c = 0; c < static_cast<int>(def_->columns.size()); ++c) {
+      const std::string& text = cell(r, c);
+      if (std::string shown = filedText(r, c); shown != text) setCell(r, c, std::move(shown));
+    }
+}
+
+std::string GridData::filedText(int row, int column) const {
+  const std::string& text = cell(row, column);
+  if (editable(row, column) && moneyCell(row, column) && isAmount(text))
+    return fixedText(parseNumber(text), 2);
+  return text;
+}
+
+int GridData::watch(std::function<void()> destroyed) const {
+  const int id = ++watches_.next;
+  watches_.list.emplace_back(id, std::move(destroyed));
+  return id;
+}
+
+void GridData::unwatch(int id) const {
+  auto& list = watches_.list;
+  list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& w) { return w.first == id; }),
+             list.end());
 }
 
 PickSource GridData::pickSource(int row, int column) const {
@@ -225,7 +272,7 @@ int GridData::missingDependency(int row, int column) const {
 }
 
 void GridData::edit(int row, int column, std::string text, const RecalcContext& context) {
-  setCell(row, column, std::move(text));
+  setCell(row, column, entryText(row, column, std::move(text)));
   if (!def_->isSheet()) {
     const ColumnDefinition& col = def_->columns.at(static_cast<size_t>(column));
     const std::string& code = cell(row, column);
@@ -327,7 +374,7 @@ Rows gridRecords(const GridData& grid) {
     for (size_t c = 0; c < def.columns.size(); ++c) {
       const int f = fieldOf(def, c);
       if (f < 0) continue;
-      const std::string& text = grid.cell(row, static_cast<int>(c));
+      const std::string text = grid.filedText(row, static_cast<int>(c));
       rec.at(static_cast<size_t>(f)) = def.columns[c].rate ? percentToFraction(text) : text;
     }
     if (def.fillRecord) def.fillRecord(RowRef(const_cast<GridData&>(grid), row), rec);
@@ -340,6 +387,7 @@ void restoreGrid(GridData& grid, const Rows& records) {
   const GridDefinition& def = grid.definition();
   if (def.fromRecords) {
     def.fromRecords(grid, records);
+    grid.normaliseMoney();
     grid.refreshFooter();
     return;
   }
@@ -360,6 +408,7 @@ void restoreGrid(GridData& grid, const Rows& records) {
       }
     }
   }
+  grid.normaliseMoney();
   grid.refreshFooter();
 }
 

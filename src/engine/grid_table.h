@@ -62,7 +62,10 @@ struct ColumnDefinition {
   std::string heading = {};    // "\n" breaks a heading into lines
   int width = 80;
   CellKind kind = CellKind::Entry;
-  bool amount = false;         // shown with "%.2f"
+  bool amount = false;         // shown with "%.2f"; money is stored as shown
+  // An amount-shaped quantity, area, share or rate ("%.2f" when `amount`):
+  // kept as typed, never rewritten to two decimals.
+  bool measure = false;
   bool rate = false;           // shown in percent, stored as a fraction
   bool date = false;           // "yyyy-mm-dd", edited with a date editor
   bool hidden = false;         // kept in the row, not shown
@@ -109,6 +112,7 @@ struct LineDefinition {
   int pickColumn = -1;
   int height = 1;                  // in row heights
   std::vector<int> dates = {};          // entered columns edited with a date editor
+  std::vector<int> measures = {};       // entered numbers kept as typed: rates, shares
 };
 
 class GridData;
@@ -222,6 +226,9 @@ class GridData {
   // amount, its pick source (nullptr for none), whether it is centred.
   bool editable(int row, int column) const;
   bool amountCell(int row, int column) const;
+  // Whether a cell holds money, stored as it is shown ("0.00"): an amount
+  // cell that is not a measure.
+  bool moneyCell(int row, int column) const;
   PickSource pickSource(int row, int column) const;
   bool centred(int row, int column) const;
   // Whether a cell is edited with a date editor ("yyyy-mm-dd").
@@ -243,9 +250,20 @@ class GridData {
   };
   Duplicate duplicateOf(int row) const;
 
-  // The operator's edit of a cell: stores the text, then for a pick its copy
-  // and its name, then recomputes the row.
+  // The operator's edit of a cell: stores the text as entryText gives it,
+  // then for a pick its copy and its name, then recomputes the row.
   void edit(int row, int column, std::string text, const RecalcContext& context);
+  // What an edit of a cell stores: a plain decimal typed into a money cell
+  // as the form shows it ("0.00", halves away from zero); any other number
+  // of an entry cell without its outer blanks; everything else as typed (a
+  // "1e3" or "1,000.00" stays, and the row's rule refuses it).
+  std::string entryText(int row, int column, std::string text) const;
+  // Rewrites every entry cell of money holding a number as it is shown
+  // ("0.00"), so a restored material shows, sums and saves one figure.
+  void normaliseMoney();
+  // What a file gets of a cell: an entry cell of money holding a number as
+  // it is shown, whoever filled it; any other cell as it holds it.
+  std::string filedText(int row, int column) const;
   // Recomputes one row after an edit and, when its final column holds text,
   // the footer sums.
   void recalculate(int row, const RecalcContext& context);
@@ -257,6 +275,13 @@ class GridData {
   // The column a pick cell's list needs first when the row's cell is blank; -1 when none.
   int missingDependency(int row, int column) const;
 
+  // Calls `destroyed` once when this GridData is destroyed, so that a window
+  // still showing it lets go instead of reading freed cells; the id returned
+  // stops it with unwatch. A watch belongs to this object: moving its cells
+  // elsewhere neither takes nor fires it.
+  int watch(std::function<void()> destroyed) const;
+  void unwatch(int id) const;
+
  private:
   struct Sums;
   void account(int column, const std::string& text, int sign);
@@ -265,6 +290,15 @@ class GridData {
   std::vector<std::vector<std::string>> rows_;
   std::vector<std::string> footer_;
   std::unique_ptr<Sums> sums_;
+  // Watches stay with the object: a move neither takes nor copies them.
+  struct Watches {
+    Watches() = default;
+    Watches(Watches&&) noexcept {}
+    Watches& operator=(Watches&&) noexcept { return *this; }
+    std::vector<std::pair<int, std::function<void()>>> list;
+    int next = 0;
+  };
+  mutable Watches watches_;
 };
 
 // The first failing rule of the free-row grids (rows the grid counts as

@@ -20,7 +20,7 @@ std::function<void(RowRef&, const RecalcContext&)> rateStep(RateStep s) {
       if (s.zeroWithRate) zeroBlank(r, s.deductions);
     }
     if (r.isNumber(s.base) && r.isNumber(s.rate)) {
-      setAmount(r, s.tax, numberAt(r, s.base) * numberAt(r, s.rate) / 100);
+      setAmount(r, s.tax, taxAt(ctx, r.text(s.item), numberAt(r, s.base), numberAt(r, s.rate)));
       if (!s.zeroWithRate) zeroBlank(r, s.deductions);
     }
     if (!r.isNumber(s.tax)) return;

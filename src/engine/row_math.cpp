@@ -32,6 +32,12 @@ std::string quickDeductionFor(const RecalcContext& context, const std::string& i
   }
 }
 
+mpq_class taxAt(const RecalcContext& context, const std::string& item, const mpq_class& base,
+                const mpq_class& rate) {
+  if (isFixedAmount(context.dictionaries, item)) return base * rate;
+  return base * rate / 100;
+}
+
 void setRate(RowRef& row, int column, std::string rate, std::initializer_list<int> computedFromIt) {
   if (rate.empty())
     for (int c : computedFromIt) row.set(c, "");

@@ -25,6 +25,12 @@ std::string rateFor(const RecalcContext& context, const std::string& item,
 // like rateFor.
 std::string quickDeductionFor(const RecalcContext& context, const std::string& item,
                               const std::string& amount, const std::string& divisor = "0");
+// The tax of `base` at the rate found for an article item: base x rate / 100
+// for a rate in percent, base x rate for an item whose rate is a fixed amount
+// per unit (CalculateType "2"), so units x amount. Every formula that takes a
+// looked-up rate goes through here.
+mpq_class taxAt(const RecalcContext& context, const std::string& item, const mpq_class& base,
+                const mpq_class& rate);
 // Writes a looked-up rate. An empty rate also clears the cells computed from
 // it, so that no tax of an earlier rate is left behind and the rules stop
 // the save.

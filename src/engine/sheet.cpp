@@ -70,7 +70,7 @@ Rows lineRecords(const GridData& sheet, const LineRecords& m) {
     Record rec(*m.record);
     rec.at(0) = std::to_string(line);
     for (size_t i = 0; i < m.columns.size() && i + 1 < m.record->size(); ++i) {
-      const std::string& text = sheet.cell(row, m.columns[i]);
+      const std::string text = sheet.filedText(row, m.columns[i]);
       rec.at(i + 1) = isRateLine(m, line) ? percentToFraction(text) : text;
     }
     out.push_back(std::move(rec));

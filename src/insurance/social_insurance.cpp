@@ -109,6 +109,9 @@ const GridDefinition& socialInsuranceGrid() {
     g.rules = {
         notBlank(kFeeType, "行费种品目不能为空！"),
         notBlank(kItem, "行品目代码不能为空！"),
+        // An item of another fee type (its fee type changed after it was
+        // picked) is kept as it is and refused here, never cleared.
+        startsWithColumn(kItem, kFeeType, "行品目代码与费种名称不符！", 2),
         wholeNumber(kPayers, "行缴费人数必须为整数！"),
         isNumber(kBase, "行缴费基数必须为金额数量！"),
         nonNegative(kBase, "行缴费基数必须大于等于零！"),

@@ -46,7 +46,8 @@ void recalcRow(RowRef& row, const RecalcContext& context) {
     setRate(row, kRate, rateFor(context, row.text(kTaxItem), row.text(kTaxable), "1"),
             {kTaxDue, kFinal});
   if (row.isNumber(kTaxable) && row.isNumber(kRate)) {
-    setAmount(row, kTaxDue, numberAt(row, kTaxable) * numberAt(row, kRate) / 100);
+    setAmount(row, kTaxDue,
+              taxAt(context, row.text(kTaxItem), numberAt(row, kTaxable), numberAt(row, kRate)));
     zeroIfBlank(row, {kReduce, kExternal});
   }
   if (taxableKnown && row.isNumber(kTaxDue) && row.isNumber(kReduce) && row.isNumber(kExternal)) {
@@ -293,6 +294,7 @@ void replaceRows(GridData& detail, const Rows& records) {
                           f < records[static_cast<size_t>(row)].values().size();
       detail.setCell(row, c, stored ? records[static_cast<size_t>(row)].at(f) : std::string());
     }
+  detail.normaliseMoney();  // shown, summed and saved as one figure
   detail.refreshFooter();
 }
 

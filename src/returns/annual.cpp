@@ -377,11 +377,13 @@ GridDefinition investmentGrid(const char* name, bool headings) {
       {.id = kLine, .heading = "行次", .width = 32, .kind = CellKind::Number},
       {.id = kKind, .heading = "投资资产种类", .width = 138, .field = 12},
       {.id = kPlace, .heading = "被投资企业所在地", .width = 120},
-      {.id = kShare, .heading = "占被投资企业权益比例", .width = 91, .amount = true},
+      {.id = kShare, .heading = "占被投资企业权益比例", .width = 91, .amount = true,
+       .measure = true},
       {.id = kInvested, .heading = "投资成本", .width = 92, .amount = true},
       {.id = kIncome, .heading = "投资所得", .width = 93, .amount = true},
       {.id = kProfit, .heading = "被投资企业实现利润或亏损", .width = 90, .amount = true},
-      {.id = kRate, .heading = "被投资企业使用企业所得税税率", .width = 110, .amount = true},
+      {.id = kRate, .heading = "被投资企业使用企业所得税税率", .width = 110, .amount = true,
+       .measure = true},
       {.id = kBefore, .heading = "换算前", .width = 83, .amount = true},
       {.id = kAfter, .heading = "换算后", .width = 83, .amount = true},
       {.id = kPaidTax, .heading = "应补税的投资收益已纳企业所得税", .width = 98, .amount = true},
@@ -756,7 +758,7 @@ GridDefinition lossGrid() {
     Rows out;
     for (int row = 0; row < kTotalRow; ++row) {
       Record rec(recordLayout("RSB016_Table10_Detail_1"));
-      for (int c = 0; c < kColumns; ++c) rec.at(static_cast<size_t>(c)) = sheet.cell(row, c);
+      for (int c = 0; c < kColumns; ++c) rec.at(static_cast<size_t>(c)) = sheet.filedText(row, c);
       out.push_back(std::move(rec));
     }
     return out;
@@ -848,7 +850,7 @@ GridDefinition taxesGrid() {
       rec.at(0) = std::to_string(n);
       if (contains(kOwnLabelLines, n)) rec.at(1) = sheet.cell(n - 1, kLabel);
       for (int c = kLastYear; c <= kUnpaid; ++c)
-        rec.at(static_cast<size_t>(c)) = sheet.cell(n - 1, c);
+        rec.at(static_cast<size_t>(c)) = sheet.filedText(n - 1, c);
       out.push_back(std::move(rec));
     }
     return out;
@@ -1022,7 +1024,8 @@ void restoreClasses(GridData& grid, const std::vector<Rows>& groups) {
 
 // The values of a sheet's cells into consecutive fields of a record, and back.
 void cellsToRecord(const GridData& grid, const std::vector<std::pair<int, int>>& cells, Record& rec) {
-  for (size_t i = 0; i < cells.size(); ++i) rec.at(i) = grid.cell(cells[i].first, cells[i].second);
+  for (size_t i = 0; i < cells.size(); ++i)
+    rec.at(i) = grid.filedText(cells[i].first, cells[i].second);
 }
 void recordToCells(const Record& rec, const std::vector<std::pair<int, int>>& cells, GridData& grid) {
   for (size_t i = 0; i < cells.size() && i < rec.layout().size(); ++i)

@@ -21,9 +21,10 @@ void recalcTax(RowRef& r, const RecalcContext& ctx) {
   if (r.isNumber(kExemptIncome) && r.isNumber(kExemptDeduction))
     setAmount(r, kExemptTurnover, numberAt(r, kExemptIncome) - numberAt(r, kExemptDeduction));
   if (r.isNumber(kTurnover) && r.isNumber(kRate))
-    setAmount(r, kTaxDue, numberAt(r, kTurnover) * numberAt(r, kRate) / 100);
+    setAmount(r, kTaxDue, taxAt(ctx, r.text(kScope), numberAt(r, kTurnover), numberAt(r, kRate)));
   if (r.isNumber(kExemptTurnover) && r.isNumber(kRate))
-    setAmount(r, kExemptTax, numberAt(r, kExemptTurnover) * numberAt(r, kRate) / 100);
+    setAmount(r, kExemptTax,
+              taxAt(ctx, r.text(kScope), numberAt(r, kExemptTurnover), numberAt(r, kRate)));
   if (r.isNumber(kTaxDue) && r.isNumber(kExemptTax) && r.isNumber(kCredit))
     setAmount(r, kPayable, numberAt(r, kTaxDue) - numberAt(r, kExemptTax) - numberAt(r, kCredit));
 }

@@ -75,15 +75,16 @@ GridDefinition valueGrid(const Variant& v) {
   });
   const std::string section = v.typeCode + "1";
   g.recalc = [section](RowRef& r, const RecalcContext& ctx) {
+    const std::string item = sectionItem(ctx.dictionaries, section);
     if (r.isNumber(kResidualValue))
       setRate(r, kRate, rateOfSection(ctx, section, r.text(kResidualValue)),
               {kYearTax, kRelief, kPayable});
     if (r.isNumber(kResidualValue) && r.isNumber(kRate)) {
-      setAmount(r, kYearTax, numberAt(r, kResidualValue) * numberAt(r, kRate) / 100);
+      setAmount(r, kYearTax, taxAt(ctx, item, numberAt(r, kResidualValue), numberAt(r, kRate)));
       zeroIfBlank(r, {kExemptValue, kCredit});
     }
     if (r.isNumber(kExemptValue) && r.isNumber(kRate))
-      setAmount(r, kRelief, numberAt(r, kExemptValue) * numberAt(r, kRate) / 100);
+      setAmount(r, kRelief, taxAt(ctx, item, numberAt(r, kExemptValue), numberAt(r, kRate)));
     if (r.isNumber(kPeriodTax) && r.isNumber(kRelief) && r.isNumber(kCredit))
       setAmount(r, kPayable, numberAt(r, kPeriodTax) - numberAt(r, kRelief) - numberAt(r, kCredit));
   };
@@ -116,10 +117,11 @@ GridDefinition rentGrid(const Variant& v) {
   });
   const std::string section = v.typeCode + "2";
   g.recalc = [section](RowRef& r, const RecalcContext& ctx) {
+    const std::string item = sectionItem(ctx.dictionaries, section);
     if (r.isNumber(kRRent))
       setRate(r, kRRate, rateOfSection(ctx, section, r.text(kRRent)), {kRYearTax, kRPayable});
     if (r.isNumber(kRRent) && r.isNumber(kRRate)) {
-      setAmount(r, kRYearTax, numberAt(r, kRRent) * numberAt(r, kRRate) / 100);
+      setAmount(r, kRYearTax, taxAt(ctx, item, numberAt(r, kRRent), numberAt(r, kRRate)));
       zeroIfBlank(r, {kRRelief, kRCredit});
     }
     if (r.isNumber(kRPeriodTax) && r.isNumber(kRCredit) && r.isNumber(kRRelief))

@@ -51,6 +51,7 @@ std::vector<LineDefinition> lines() {
       l.plain = {kBook};
       l.centred.push_back(kBook);
     }
+    if (n == kRateLine) l.measures = {kAdjusted};  // the rate, kept as typed
     if (n == kShareLine) {
       // The share in percent, kept as the operator types it.
       l.texts[kAdjusted] = "%";

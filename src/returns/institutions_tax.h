@@ -11,6 +11,7 @@ namespace institutions_tax {
 enum Column { kItem, kLine, kBook, kAdjusted, kColumns };
 inline constexpr int kLines = 56;
 inline constexpr int kShareLine = 20;   // the taxable share, a text in percent
+inline constexpr int kRateLine = 49;    // "使用税率%": a rate, kept as typed
 inline constexpr int kFirstTaxLine = 47;  // lines 47 to 56 have no book amount
 }  // namespace institutions_tax
 

@@ -96,8 +96,12 @@ std::vector<LineDefinition> lines() {
   out.push_back(labelled(48, "7.财政部规定的其他扣除项目金额", false));
   out.push_back(labelled(49, "三、增值额", true));
   out.push_back(labelled(50, "四、增值额与扣除项目金额之比(％)", true));
-  out.push_back(labelled(51, "五、使用税率(％)", false));
-  out.push_back(labelled(52, "六、速算扣除系数(％)", false));
+  // The rate and the deduction coefficient are kept as typed.
+  for (auto [n, label] : {std::pair{51, "五、使用税率(％)"}, std::pair{52, "六、速算扣除系数(％)"}}) {
+    LineDefinition l = labelled(n, label, false);
+    l.measures = {kProject1, kProject2, kProject3};
+    out.push_back(std::move(l));
+  }
   out.push_back(labelled(53, "七、应缴土地增值税税额", true));
   out.push_back(labelled(54, "八、本期减免土地增值税税额", false));
   {
@@ -200,7 +204,8 @@ Rows rowRecords(const GridData& sheet, const char* record, int lines, const std:
   for (int n = 1; n <= lines; ++n) {
     Record rec(recordLayout(record));
     rec.at(0) = std::to_string(n + 1);
-    for (size_t i = 0; i < columns.size(); ++i) rec.at(i + 1) = sheet.cell(def.lineRow(n), columns[i]);
+    for (size_t i = 0; i < columns.size(); ++i)
+      rec.at(i + 1) = sheet.filedText(def.lineRow(n), columns[i]);
     out.push_back(std::move(rec));
   }
   return out;

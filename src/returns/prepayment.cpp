@@ -27,7 +27,7 @@ void recalcPrepayment(RowRef& r, const RecalcContext& ctx) {
       s.set(8, c, rate);
     }
     if (s.isNumber(7, c) && s.isNumber(8, c))
-      s.setAmount(9, c, s.number(8, c) * s.number(7, c) / 100);
+      s.setAmount(9, c, taxAt(ctx, item, s.number(7, c), s.number(8, c)));
     applyFormula(s, c, {12, {{1, 9}, {1, 10}, {-1, 11}}});
   }
 }

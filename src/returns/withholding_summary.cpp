@@ -36,7 +36,8 @@ void recalcSummary(RowRef& r, const RecalcContext& ctx) {
       setRate(r, kQuickDeduction, "", {kTax, kPayable});
   }
   if (r.isNumber(kTaxable) && r.isNumber(kRate) && r.isNumber(kQuickDeduction))
-    setAmount(r, kTax, numberAt(r, kTaxable) * numberAt(r, kRate) / 100 - numberAt(r, kQuickDeduction));
+    setAmount(r, kTax, taxAt(ctx, r.text(kItem), numberAt(r, kTaxable), numberAt(r, kRate)) -
+                           numberAt(r, kQuickDeduction));
   if (r.isNumber(kTax) && r.isNumber(kCredit))
     setAmount(r, kPayable, numberAt(r, kTax) - numberAt(r, kCredit));
 }

@@ -294,6 +294,7 @@ void restoreStatement(const StatementDefinition& def, const MaterialContent& con
     for (int a = 0; a < amounts && static_cast<size_t>(a) + 1 < rec.layout().size(); ++a)
       sheet.setCell(row, kFirst + a, rec.at(static_cast<size_t>(a) + 1));
   }
+  sheet.normaliseMoney();  // shown, summed and saved as one figure
 }
 
 void deleteStatement(const StatementDefinition& def, const std::string& materialId,

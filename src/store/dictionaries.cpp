@@ -552,4 +552,11 @@ std::optional<std::string> getQuickDeduction(const Dictionaries& d,
   return std::nullopt;
 }
 
+bool isFixedAmount(const Dictionaries& d, const std::string& articleItemCode) {
+  bool fixed = false;
+  for (const RArticleItem& a : d.ArticleItemList.records)
+    if (a.ArticleItemCode == articleItemCode) fixed = a.CalculateType == "2";
+  return fixed;
+}
+
 }  // namespace quill

@@ -81,5 +81,10 @@ std::optional<std::string> getQuickDeduction(const Dictionaries& d,
                                              const std::string& articleItemCode,
                                              const std::string& amount,
                                              const std::string& divisor);
+// Whether an article item is a fixed amount (CalculateType "2"; the last
+// record of the code decides, as in getTaxRate): its rate is the TaxRate
+// text unchanged, an amount per unit, so its tax is units x amount and never
+// divided by 100. False for an unknown code.
+bool isFixedAmount(const Dictionaries& d, const std::string& articleItemCode);
 
 }  // namespace quill

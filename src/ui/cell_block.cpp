@@ -4,12 +4,20 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
 namespace quill {
 
 namespace {
+
+// Editing starts with the first key or click; a click on the current cell
+// starts it at once (mouseReleaseEvent), never after Qt's double-click wait,
+// which would drop the keys typed right after the click.
+constexpr QAbstractItemView::EditTriggers kEditTriggers =
+    QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers) &
+    ~QAbstractItemView::EditTriggers(QAbstractItemView::SelectedClicked);
 
 // Typed entries stop at the block's length limit.
 class LimitDelegate : public QStyledItemDelegate {
@@ -131,7 +139,7 @@ CellBlock::CellBlock(int rows, const std::vector<int>& widths, QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::AllEditTriggers);
+  setEditTriggers(kEditTriggers);
   // Cream, with a font small enough that a 15-digit code and the longest
   // label fit their cells.
   setStyleSheet("QTableView { background: #FFF8DC; font-size: 11px; }");
@@ -155,8 +163,7 @@ void CellBlock::setInert() {
 
 void CellBlock::setReadOnly(bool readOnly) {
   model_->setReadOnly(readOnly);
-  setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                           : QAbstractItemView::AllEditTriggers);
+  setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers : kEditTriggers);
 }
 
 void CellBlock::advance() {
@@ -206,7 +213,21 @@ void CellBlock::mousePressEvent(QMouseEvent* event) {
     event->accept();  // neither activates the block nor passes the click on
     return;
   }
+  const QModelIndex at = indexAt(event->position().toPoint());
+  clickOnCurrent_ = event->button() == Qt::LeftButton && at.isValid() && at == currentIndex() &&
+                    state() != EditingState;
   QTableView::mousePressEvent(event);
+}
+
+void CellBlock::mouseReleaseEvent(QMouseEvent* event) {
+  QTableView::mouseReleaseEvent(event);
+  if (inert_) return;
+  const QModelIndex at = indexAt(event->position().toPoint());
+  const bool start = clickOnCurrent_ && at.isValid() && at == currentIndex() &&
+                     state() != EditingState && editTriggers() != EditTriggers(NoEditTriggers) &&
+                     !indexWidget(at);
+  clickOnCurrent_ = false;
+  if (start) edit(at);
 }
 
 }  // namespace quill

@@ -64,11 +64,13 @@ class CellBlock : public QTableView {
   void wheelEvent(QWheelEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void advance();
   CellBlockModel* model_;
   bool inert_ = false;
+  bool clickOnCurrent_ = false;
 };
 
 }  // namespace quill

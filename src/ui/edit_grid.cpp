@@ -4,8 +4,10 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -20,6 +22,13 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+// Editing starts with the first key or click. A click on the current cell is
+// the view's own (EditGridView::mouseReleaseEvent), never Qt's delayed
+// SelectedClicked edit, which drops the keys typed right after the click.
+constexpr QAbstractItemView::EditTriggers kEditTriggers =
+    QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers) &
+    ~QAbstractItemView::EditTriggers(QAbstractItemView::SelectedClicked);
+
 const ColumnDefinition& columnOf(const GridData& grid, int column) {
   return grid.definition().columns.at(static_cast<size_t>(column));
 }
@@ -29,7 +38,28 @@ const ColumnDefinition& columnOf(const GridData& grid, int column) {
 // ---- Data rows ----------------------------------------------------------------
 
 GridDataModel::GridDataModel(GridData& grid, RecalcContext context, QObject* parent)
-    : QAbstractTableModel(parent), grid_(grid), context_(std::move(context)) {}
+    : QAbstractTableModel(parent),
+      grid_(&grid),
+      def_(grid.definition()),
+      watch_(grid.watch([this] { detach(); })),
+      context_(std::move(context)) {}
+
+GridDataModel::~GridDataModel() {
+  if (grid_) grid_->unwatch(watch_);
+}
+
+// The cells are being freed (the GridData's destructor calls this): from now
+// on nothing reads them. Views learn of it with a reset once control is back
+// in the event loop; whatever asks before then gets no row.
+void GridDataModel::detach() {
+  grid_ = nullptr;
+  QMetaObject::invokeMethod(
+      this, [this] {
+        beginResetModel();
+        endResetModel();
+      },
+      Qt::QueuedConnection);
+}
 
 void GridDataModel::setReadOnly(bool readOnly) {
   readOnly_ = readOnly;
@@ -37,16 +67,17 @@ void GridDataModel::setReadOnly(bool readOnly) {
 }
 
 void GridDataModel::appendRow() {
-  const int row = grid_.rowCount();
+  if (!grid_) return;
+  const int row = grid_->rowCount();
   beginInsertRows({}, row, row);
-  grid_.appendRow();
+  grid_->appendRow();
   endInsertRows();
 }
 
 bool GridDataModel::deleteRow(int row) {
-  if (grid_.rowCount() <= 1 || row < 0 || row >= grid_.rowCount()) return false;
+  if (!grid_ || grid_->rowCount() <= 1 || row < 0 || row >= grid_->rowCount()) return false;
   beginRemoveRows({}, row, row);
-  grid_.deleteRow(row);
+  grid_->deleteRow(row);
   endRemoveRows();
   emit footerChanged();
   return true;
@@ -59,31 +90,31 @@ void GridDataModel::reload() {
 }
 
 int GridDataModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : grid_.rowCount();
+  return parent.isValid() || !grid_ ? 0 : grid_->rowCount();
 }
 
 int GridDataModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(grid_.definition().columns.size());
+  return parent.isValid() ? 0 : static_cast<int>(def_.columns.size());
 }
 
 QVariant GridDataModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid()) return {};
-  const std::string& text = grid_.cell(index.row(), index.column());
+  if (!index.isValid() || !grid_ || index.row() >= grid_->rowCount()) return {};
+  const GridData& grid = *grid_;
+  const std::string& text = grid.cell(index.row(), index.column());
   switch (role) {
     case Qt::DisplayRole:
       // Amounts show two decimals; a rate shows the percent as looked up.
-      if (grid_.amountCell(index.row(), index.column()) && isNumber(text))
+      if (grid.amountCell(index.row(), index.column()) && isNumber(text))
         return qs(fixedText(parseNumber(text), 2));
       return qs(text);
     case Qt::EditRole:
       return qs(text);
     case Qt::ToolTipRole:
       // A grid without shown headings names the column under the mouse.
-      if (grid_.definition().headingHeight == 0)
-        return qs(columnOf(grid_, index.column()).heading);
+      if (def_.headingHeight == 0) return qs(columnOf(grid, index.column()).heading);
       return {};
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(grid_.centred(index.row(), index.column())
+      return QVariant::fromValue(grid.centred(index.row(), index.column())
                                      ? Qt::Alignment(Qt::AlignCenter)
                                      : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
@@ -93,28 +124,29 @@ QVariant GridDataModel::data(const QModelIndex& index, int role) const {
 
 QVariant GridDataModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-  if (role == Qt::DisplayRole) return qs(columnOf(grid_, section).heading);
+  if (role == Qt::DisplayRole) return qs(def_.columns.at(static_cast<size_t>(section)).heading);
   return {};
 }
 
 Qt::ItemFlags GridDataModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
+  if (!index.isValid() || !grid_ || index.row() >= grid_->rowCount()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (!readOnly_ && grid_.editable(index.row(), index.column())) f |= Qt::ItemIsEditable;
+  if (!readOnly_ && grid_->editable(index.row(), index.column())) f |= Qt::ItemIsEditable;
   return f;
 }
 
-// The end of an edit: store the text, recompute the row in the form's order.
+// The end of an edit: store the text (an amount as it is shown, see
+// GridData::entryText), recompute the row in the form's order.
 bool GridDataModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
     return false;
   std::string text = value.toString().toStdString();
-  const int limit = grid_.definition().maxCellLength;
+  const int limit = def_.maxCellLength;
   if (limit > 0 && value.toString().size() > limit)
     text = value.toString().left(limit).toStdString();
-  grid_.edit(index.row(), index.column(), std::move(text), context_);
+  grid_->edit(index.row(), index.column(), std::move(text), context_);
   // A sheet's recalculation reaches other lines; a free-row grid's stays in its row.
-  const bool sheet = grid_.definition().isSheet();
+  const bool sheet = def_.isSheet();
   emit dataChanged(this->index(sheet ? 0 : index.row(), 0),
                    this->index(sheet ? rowCount() - 1 : index.row(), columnCount() - 1));
   emit footerChanged();
@@ -124,14 +156,21 @@ bool GridDataModel::setData(const QModelIndex& index, const QVariant& value, int
 // ---- Footer -------------------------------------------------------------------
 
 GridFooterModel::GridFooterModel(const GridData& grid, QObject* parent)
-    : QAbstractTableModel(parent), grid_(grid) {}
+    : QAbstractTableModel(parent),
+      grid_(&grid),
+      def_(grid.definition()),
+      watch_(grid.watch([this] { grid_ = nullptr; })) {}
+
+GridFooterModel::~GridFooterModel() {
+  if (grid_) grid_->unwatch(watch_);
+}
 
 void GridFooterModel::refresh() { emit dataChanged(index(0, 0), index(0, columnCount() - 1)); }
 
 int GridFooterModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
 
 int GridFooterModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(grid_.definition().columns.size());
+  return parent.isValid() ? 0 : static_cast<int>(def_.columns.size());
 }
 
 QVariant GridFooterModel::data(const QModelIndex& index, int role) const {
@@ -139,9 +178,9 @@ QVariant GridFooterModel::data(const QModelIndex& index, int role) const {
   const size_t c = static_cast<size_t>(index.column());
   switch (role) {
     case Qt::DisplayRole:
-      return c < grid_.footer().size() ? qs(grid_.footer()[c]) : QString();
+      return grid_ && c < grid_->footer().size() ? qs(grid_->footer()[c]) : QString();
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(columnOf(grid_, index.column()).footerCentred
+      return QVariant::fromValue(def_.columns.at(c).footerCentred
                                      ? Qt::Alignment(Qt::AlignCenter)
                                      : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
@@ -180,6 +219,7 @@ EditGridDelegate::EditGridDelegate(GridDataModel& model, QObject* parent)
 
 QWidget* EditGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
+  if (!model_.attached()) return nullptr;
   GridData& grid = model_.grid();
   if (grid.pickSource(index.row(), index.column())) {
     // A list that needs another cell of the row first sends the operator there.
@@ -217,7 +257,12 @@ QWidget* EditGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 }
 
 // A pick list is filled when it opens: a blank first entry, then the codes.
+// A code the cell holds that the list no longer offers (a dependent cell
+// whose row's parent code changed) is shown as it is, right after the blank
+// entry, so that only the operator's own choice ever changes it: the row's
+// rule refuses the mismatch when the form is saved.
 void EditGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (!model_.attached()) return;
   const QString current = index.data(Qt::EditRole).toString();
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     combo->clear();
@@ -226,8 +271,13 @@ void EditGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
          model_.grid().pickEntries(index.row(), index.column(), model_.context()))
       combo->addItem(qs(e.code), qs(e.name));
     int at = combo->findText(current);
+    if (at < 0 && !current.isEmpty()) {
+      combo->insertItem(1, current, QString());
+      combo->setItemData(1, QString("不在本行的可选代码中"), Qt::ToolTipRole);
+      at = 1;
+    }
     // A blank cell's list opens on the column's initial entry, if it has one.
-    if (current.isEmpty() && !model_.grid().definition().isSheet())
+    if (current.isEmpty() && !model_.definition().isSheet())
       if (const std::string& initial = columnOf(model_.grid(), index.column()).pickInitial;
           !initial.empty())
         at = combo->findText(qs(initial));
@@ -250,11 +300,13 @@ void EditGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 
 void EditGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                     const QModelIndex& index) const {
+  // Cells already freed (the form going away) take nothing.
+  if (!model_.attached() || model != &model_) return;
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     // A list only passed through keeps its blank cell, even when it opened
     // on the column's initial entry.
     if (ending_ == Ending::None && index.data(Qt::EditRole).toString().isEmpty() &&
-        !model_.grid().definition().isSheet() &&
+        !model_.definition().isSheet() &&
         combo->currentText() == qs(columnOf(model_.grid(), index.column()).pickInitial))
       return;
     model->setData(index, combo->currentText());
@@ -347,7 +399,7 @@ class EditGridView : public QTableView {
   // appending column of the last row to a new row.
   void advance(bool byPick) {
     const QModelIndex at = currentIndex();
-    if (!at.isValid()) return;
+    if (!at.isValid() || !grid_->model()->attached()) return;
     const GridDefinition& def = grid_->grid().definition();
     if (def.isSheet()) {
       moveInSheet(at, def);
@@ -399,6 +451,26 @@ class EditGridView : public QTableView {
       advance(ending == EditGridDelegate::Ending::Pick);
   }
 
+  // A click on the current cell starts its edit at once. Qt would wait out
+  // the double-click interval first (its SelectedClicked trigger), and every
+  // key typed meanwhile would be lost; a double click still reaches the open
+  // editor, which reports it.
+  void mousePressEvent(QMouseEvent* event) override {
+    const QModelIndex at = indexAt(event->position().toPoint());
+    clickOnCurrent_ = event->button() == Qt::LeftButton && at.isValid() && at == currentIndex() &&
+                      state() != EditingState;
+    QTableView::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const bool start = clickOnCurrent_ && event->button() == Qt::LeftButton && at.isValid() &&
+                       at == currentIndex() && state() != EditingState &&
+                       editTriggers() != EditTriggers(NoEditTriggers) && !indexWidget(at);
+    clickOnCurrent_ = false;
+    if (start) edit(at);
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         state() != EditingState) {
@@ -411,6 +483,14 @@ class EditGridView : public QTableView {
       return;
     }
     QTableView::keyPressEvent(event);
+  }
+
+ public:
+  // Closes an open editor without committing it.
+  void dropEditor() {
+    const QModelIndex at = currentIndex();
+    if (QWidget* editor = at.isValid() ? indexWidget(at) : nullptr)
+      QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
 
  private:
@@ -443,6 +523,7 @@ class EditGridView : public QTableView {
   }
 
   EditGrid* grid_;
+  bool clickOnCurrent_ = false;
 };
 
 // ---- The grid -----------------------------------------------------------------
@@ -478,7 +559,7 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setSelectionBehavior(QAbstractItemView::SelectItems);
-  view_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  view_->setEditTriggers(kEditTriggers);
   view_->setWordWrap(def.wordWrap);
 
   footer_->setModel(footerModel_);
@@ -538,6 +619,16 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   });
 
   connect(model_, &GridDataModel::footerChanged, footerModel_, &GridFooterModel::refresh);
+  // Every move of the current cell (Enter, Tab, arrows, a cell a rule sends
+  // the operator to) brings it into view, here and in any scroll area around.
+  connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            revealCell(current);
+            // Again once heights and layouts changed by the move have settled.
+            QTimer::singleShot(0, this, [this, at = QPersistentModelIndex(current)] {
+              if (at.isValid() && at == view_->currentIndex()) revealCell(at);
+            });
+          });
   connect(view_, &QTableView::pressed, this, &EditGrid::cellClicked);
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) emit cellDoubleClicked(index.row(), index.column());
@@ -563,12 +654,65 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   updateHeight();
 }
 
+EditGrid::~EditGrid() {
+  // The view goes first, while the models and the delegate it uses still
+  // exist, and its open editor goes without committing.
+  view_->dropEditor();
+  delete view_;
+}
+
 QTableView* EditGrid::view() const { return view_; }
+
+QModelIndex EditGrid::firstEditableCell() const {
+  if (model_->readOnly() || !model_->attached()) return {};
+  for (int r = 0; r < model_->rowCount(); ++r)
+    for (int c = 0; c < model_->columnCount(); ++c)
+      if (!view_->isColumnHidden(c) && (model_->flags(model_->index(r, c)) & Qt::ItemIsEditable))
+        return model_->index(r, c);
+  return {};
+}
+
+void EditGrid::focusFirstCell() {
+  const QModelIndex first = firstEditableCell();
+  if (!first.isValid()) return;
+  view_->setFocus(Qt::OtherFocusReason);
+  view_->setCurrentIndex(first);
+}
+
+// The first editable grid of a window takes the focus when the window is
+// first shown: the new form opens with its first editable cell current and
+// its editor open (a pick list closed, never popped open).
+void EditGrid::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // After the window's own showing and focusing are done.
+  QTimer::singleShot(0, this, [this] {
+    static const char* const kTaken = "quillFirstCellTaken";
+    QWidget* top = window();
+    if (top->property(kTaken).toBool() || !isVisible() || !firstEditableCell().isValid()) return;
+    top->setProperty(kTaken, true);
+    focusFirstCell();
+  });
+}
+
+void EditGrid::revealCell(const QModelIndex& index) {
+  if (!index.isValid() || !view_->isVisible()) return;
+  view_->scrollTo(index);
+  const QRect cell = view_->visualRect(index);
+  if (!cell.isValid()) return;
+  QWidget* viewport = view_->viewport();
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(w);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(view_)) continue;
+    const QPoint centre = viewport->mapTo(area->widget(), cell.center());
+    area->ensureVisible(centre.x(), centre.y(), cell.width() / 2 + 2, cell.height() / 2 + 2);
+  }
+}
 
 void EditGrid::setReadOnly(bool readOnly) {
   model_->setReadOnly(readOnly);
-  view_->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                                  : QAbstractItemView::AllEditTriggers);
+  view_->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers : kEditTriggers);
 }
 
 void EditGrid::reload() {
@@ -579,7 +723,7 @@ void EditGrid::reload() {
 
 // A sheet's merged cells and taller lines; set again after every reset.
 void EditGrid::applySpans() {
-  const GridDefinition& def = grid().definition();
+  const GridDefinition& def = model_->definition();
   if (!def.isSheet()) return;
   view_->clearSpans();
   for (size_t r = 0; r < def.lines.size(); ++r) {
@@ -618,14 +762,16 @@ static int rowsHeight(const GridData& grid) {
 }
 
 int EditGrid::preferredHeight() const {
-  const GridDefinition& def = grid().definition();
+  if (!model_->attached()) return height();
+  const GridDefinition& def = model_->definition();
   int h = 2 + def.headingHeight + rowsHeight(grid()) + (def.hasFooter() ? kRowHeight : 0);
   if (!hbar_->isHidden()) h += hbar_->sizeHint().height();
   return h;
 }
 
 void EditGrid::updateHeight() {
-  const GridDefinition& def = grid().definition();
+  if (!model_->attached()) return;
+  const GridDefinition& def = model_->definition();
   const int visibleData = std::max(1, def.visibleRows - 2);
   footerPad_->setVisible(def.isSheet() ? def.sheetHeight > 0
                                         : grid().rowCount() > visibleData);
@@ -640,7 +786,7 @@ void EditGrid::updateHeight() {
 // A click clears the status bar, then names the code under it.
 void EditGrid::cellClicked(const QModelIndex& index) {
   emit statusText(QString());
-  if (!index.isValid()) return;
+  if (!index.isValid() || !model_->attached()) return;
   const std::string& code = grid().cell(index.row(), index.column());
   if (!grid().pickSource(index.row(), index.column()) || code.empty()) return;
   for (const PickEntry& e : grid().pickEntries(index.row(), index.column(), model_->context()))

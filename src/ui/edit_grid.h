@@ -5,10 +5,18 @@
 // scrolls away (a second view kept in step with the first). Cells are edited
 // as their declaration says: choose-only pick lists with a blank first entry
 // filled when they open, typed entries with an optional length limit, dates.
+// Editing starts with the first key or click, also right after a click on
+// the current cell. A pick list never writes a code the operator did not
+// choose: a code its list no longer offers stays, shown in the list.
 // Enter moves to the next cell; Enter or a pick in the grid's appending
 // column of the last row appends a row; Ctrl+Delete removes the current row
-// but never the only one. The grid grows and shrinks by row height up to its
-// visible row count; a sheet shows all its lines.
+// but never the only one. Every move of the current cell scrolls it into
+// view, in the grid and in any scroll area around it. The grid grows and
+// shrinks by row height up to its visible row count; a sheet shows all its
+// lines. The first editable grid of a window takes the focus in its first
+// editable cell when the window is first shown. Cells freed before the grid
+// (its form going away) are never read again, and an editor still open then
+// commits nothing.
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -28,8 +36,15 @@ class GridDataModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   GridDataModel(GridData& grid, RecalcContext context, QObject* parent = nullptr);
+  ~GridDataModel() override;
 
-  GridData& grid() const { return grid_; }
+  // The cells; only while attached().
+  GridData& grid() const { return *grid_; }
+  // False once the GridData is destroyed (its form going away before its
+  // widgets): the model then shows no row and takes no edit, so an editor
+  // still open never commits into freed cells.
+  bool attached() const { return grid_ != nullptr; }
+  const GridDefinition& definition() const { return def_; }
   const RecalcContext& context() const { return context_; }
   void setReadOnly(bool readOnly);
   bool readOnly() const { return readOnly_; }
@@ -50,7 +65,11 @@ class GridDataModel : public QAbstractTableModel {
   void footerChanged();
 
  private:
-  GridData& grid_;
+  void detach();
+
+  GridData* grid_;
+  const GridDefinition& def_;
+  int watch_;
   RecalcContext context_;
   bool readOnly_ = false;
 };
@@ -60,13 +79,16 @@ class GridFooterModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   explicit GridFooterModel(const GridData& grid, QObject* parent = nullptr);
+  ~GridFooterModel() override;
   void refresh();
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
-  const GridData& grid_;
+  const GridData* grid_;
+  const GridDefinition& def_;
+  int watch_;
 };
 
 // Editors by column kind.
@@ -108,6 +130,9 @@ class EditGrid : public QWidget {
   static constexpr int kRowHeight = 21;
 
   EditGrid(GridData& grid, RecalcContext context, QWidget* parent = nullptr);
+  // An editor still open is dropped without committing: a grid going away
+  // writes nothing.
+  ~EditGrid() override;
 
   QTableView* view() const;
   QTableView* footerView() const { return footer_; }
@@ -128,6 +153,17 @@ class EditGrid : public QWidget {
   // Heading + visible data rows + footer + scroll bar: the height the grid takes.
   int preferredHeight() const;
 
+  // The first cell the operator may edit (row by row), invalid when none or
+  // in view mode.
+  QModelIndex firstEditableCell() const;
+  // Makes the first editable cell current and gives the grid the focus.
+  // The first grid of a window does so by itself when the window is first
+  // shown, so a new form opens ready for typing.
+  void focusFirstCell();
+  // Scrolls the view and every scroll area around it so that the cell is
+  // in view; done after every move of the current cell.
+  void revealCell(const QModelIndex& index);
+
  signals:
   void heightChanged(int height);
   // Text for the form's status bar (empty clears it).
@@ -139,6 +175,9 @@ class EditGrid : public QWidget {
   // Enter in the unique column of the last row found the same text in
   // another row, and the row holds more than that text, so it stays.
   void duplicateKept(int row, int otherRow);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void updateHeight();
@@ -153,6 +192,7 @@ class EditGrid : public QWidget {
   QTableView* footer_;
   QWidget* footerPad_;
   QScrollBar* hbar_;
+  bool shown_ = false;
 };
 
 }  // namespace quill

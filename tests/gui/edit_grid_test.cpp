@@ -86,19 +86,20 @@ class EditGridTest : public QObject {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();  // the delegate commits after the key
     QCOMPARE(f.shown(0, 1), QString("0.13"));
-    QCOMPARE(f.shown(0, 2), QString("0.25"));
-    QCOMPARE(f.at(0, 1).data(Qt::EditRole).toString(), QString("0.125"));
+    // Stored as shown, and computed from the figure shown.
+    QCOMPARE(f.at(0, 1).data(Qt::EditRole).toString(), QString("0.13"));
+    QCOMPARE(f.shown(0, 2), QString("0.26"));
     QCOMPARE(f.grid.view()->currentIndex(), f.at(0, 2));
 
     f.grid.model()->setData(f.at(1, 1), "10.005");
     const auto footer = f.grid.footerModel();
     QCOMPARE(footer->index(0, 0).data().toString(), QString("合计"));
     QCOMPARE(footer->index(0, 1).data().toString(), QString("——"));
-    QCOMPARE(footer->index(0, 2).data().toString(), QString("20.26"));
+    QCOMPARE(footer->index(0, 2).data().toString(), QString("20.28"));
     // A non-number is kept as typed and leaves the computed cell alone.
     f.grid.model()->setData(f.at(1, 1), "12a");
     QCOMPARE(f.shown(1, 1), QString("12a"));
-    QCOMPARE(f.shown(1, 2), QString("20.01"));
+    QCOMPARE(f.shown(1, 2), QString("20.02"));
   }
 
   void onlyEditableColumnsEdit() {

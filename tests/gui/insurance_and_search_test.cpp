@@ -157,7 +157,7 @@ class InsuranceAndSearchTest : public QObject {
     form->save();
     QCOMPARE(f.op.shown.back().text, std::string("未知原因保存失败！"));
     QVERIFY(form && form->isVisible());
-    QCOMPARE(form->detailGrid()->grid().cell(0, kBase), std::string("10000"));
+    QCOMPARE(form->detailGrid()->grid().cell(0, kBase), std::string("10000.00"));
     form->close();
   }
 

@@ -8,18 +8,74 @@ namespace quill {
 
 TEST(Decimal, ParsesDecimalTextsExactly) {
   EXPECT_EQ(parseNumber("0.1") * 3, parseNumber("0.3")) << "no binary floating point";
-  EXPECT_EQ(parseNumber(" -12.50 "), mpq_class(-25, 2));
-  EXPECT_EQ(parseNumber("+3"), 3);
-  EXPECT_EQ(parseNumber(".5"), mpq_class(1, 2));
-  EXPECT_EQ(parseNumber("5."), 5);
-  EXPECT_EQ(parseNumber("1.5E3"), 1500);
-  EXPECT_EQ(parseNumber("25e-2"), mpq_class(1, 4));
-  for (const char* bad : {"", " ", "abc", "1,000", "1.2.3", "--1", "1e", "1e5000", "12元", "."})
-    EXPECT_THROW(parseNumber(bad), Error) << bad;
   try {
     parseNumber("abc");
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "“abc”不是有效的数字");
+  }
+}
+
+// Only plain decimals are numbers: an optional leading "-", digits and at
+// most one "."; outer blanks are allowed, nothing else.
+TEST(Decimal, OnlyPlainDecimalsAreNumbers) {
+  struct Case {
+    const char* text;
+    const char* value;  // the exact value as a fraction, or nullptr: not a number
+  } cases[] = {
+      {"12", "12"},
+      {"-12.50", "-25/2"},
+      {" -12.50 ", "-25/2"},
+      {"0.125", "1/8"},
+      {".5", "1/2"},
+      {"5.", "5"},
+      {"-0", "0"},
+      {"007", "7"},
+      {"1234.555", "246911/200"},
+      {"123456789012345.675", "4938271560493827/40"},
+      {"12345678901234567890.12345", "246913578024691357802469/20000"},
+      // Exponents.
+      {"1e3", nullptr},
+      {"1E3", nullptr},
+      {"1.5E3", nullptr},
+      {"25e-2", nullptr},
+      {"1e", nullptr},
+      // Signs other than one leading minus.
+      {"+3", nullptr},
+      {"--1", nullptr},
+      {"3-", nullptr},
+      {"- 3", nullptr},
+      // Thousands separators and inner blanks.
+      {"1,000", nullptr},
+      {"1,000.00", nullptr},
+      {"1 000", nullptr},
+      {"1'000", nullptr},
+      {"1_000", nullptr},
+      // Full-width digits, point and minus; other scripts.
+      {"１２", nullptr},
+      {"１２.５", nullptr},
+      {"12．5", nullptr},
+      {"－12", nullptr},
+      {"١٢", nullptr},
+      // Other faults.
+      {"", nullptr},
+      {" ", nullptr},
+      {".", nullptr},
+      {"-", nullptr},
+      {"-.", nullptr},
+      {"1.2.3", nullptr},
+      {"abc", nullptr},
+      {"12元", nullptr},
+      {"0x10", nullptr},
+      {"inf", nullptr},
+      {"nan", nullptr},
+      {"1.0e-2", nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isNumber(c.text), c.value != nullptr) << "“" << c.text << "”";
+    if (c.value)
+      EXPECT_EQ(parseNumber(c.text), mpq_class(c.value)) << c.text;
+    else
+      EXPECT_THROW(parseNumber(c.text), Error) << c.text;
   }
 }
 
@@ -29,9 +85,30 @@ TEST(Decimal, RoundsHalfAwayFromZero) {
     int decimals;
     const char* text;
   } cases[] = {
-      {"0.125", 2, "0.13"},   {"-0.125", 2, "-0.13"}, {"10.005", 2, "10.01"}, {"2.5", 0, "3"},
-      {"-2.5", 0, "-3"},      {"0.004", 2, "0.00"},   {"-0.004", 2, "0.00"},  {"1234567.8", 2, "1234567.80"},
-      {"0", 2, "0.00"},       {"99.995", 2, "100.00"},
+      {"0.125", 2, "0.13"},
+      {"-0.125", 2, "-0.13"},
+      {"10.005", 2, "10.01"},
+      {"2.5", 0, "3"},
+      {"-2.5", 0, "-3"},
+      {"0.004", 2, "0.00"},
+      {"-0.004", 2, "0.00"},
+      {"-0.005", 2, "-0.01"},
+      {"1234567.8", 2, "1234567.80"},
+      {"0", 2, "0.00"},
+      {"99.995", 2, "100.00"},
+      {"1234.555", 2, "1234.56"},
+      {"-1234.555", 2, "-1234.56"},
+      {"1234.554", 2, "1234.55"},
+      {"1000", 2, "1000.00"},
+      {".5", 2, "0.50"},
+      {"5.", 2, "5.00"},
+      {"0.0049999999999999999", 2, "0.00"},
+      // Fifteen digits and more stay exact: no binary floating point.
+      {"123456789012345.675", 2, "123456789012345.68"},
+      {"999999999999999.995", 2, "1000000000000000.00"},
+      {"12345678901234567.005", 2, "12345678901234567.01"},
+      {"0.105", 2, "0.11"},
+      {"1.015", 2, "1.02"},
   };
   for (const Case& c : cases) EXPECT_EQ(fixedText(parseNumber(c.value), c.decimals), c.text) << c.value;
 }

@@ -143,7 +143,8 @@ TEST(GridTable, NumberColumnPickNamesAndRecordMapping) {
 
   const Rows records = gridRecords(g);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].values(), (std::vector<std::string>{"LP2", "P2", "李四", "12.5"}));
+  EXPECT_EQ(records[0].values(), (std::vector<std::string>{"LP2", "P2", "李四", "12.50"}))
+      << "the amount as it was shown";
   GridData back(def);
   restoreGrid(back, records);
   ASSERT_EQ(back.rowCount(), 1);
@@ -179,6 +180,154 @@ TEST(GridTable, LineFormulaOnAllOrAnyInputs) {
     applyFormula(s, 2, {3, {{1, 1}, {-1, 2}}, c.any});
     EXPECT_EQ(s.text(3, 2), c.result) << c.a << " " << c.b << " " << c.any;
   }
+}
+
+// What an edit stores, by the kind of cell: money as it is shown ("0.00",
+// halves away from zero), other numbers as typed without outer blanks, and
+// anything that is not a plain decimal as typed, for the row's rule to refuse.
+enum EntryColumn { kMoney, kArea, kCount, kCode2, kCalcMoney, kEntryColumns };
+
+std::vector<PickEntry> codes2(const PickRequest&) { return {{"0301", ""}, {"12.5", ""}}; }
+
+GridDefinition entryDefinition() {
+  GridDefinition g;
+  g.name = "entries";
+  g.columns = columnTable(g.name, kEntryColumns, {
+      {.id = kMoney, .heading = "金额", .amount = true, .footer = FooterKind::Sum},
+      {.id = kArea, .heading = "面积", .amount = true, .measure = true, .footer = FooterKind::Sum},
+      {.id = kCount, .heading = "数量"},
+      {.id = kCode2, .heading = "代码", .kind = CellKind::Pick, .pick = codes2},
+      {.id = kCalcMoney, .heading = "税额", .kind = CellKind::Calc, .amount = true},
+  });
+  static const RecordLayout layout{"REntries", {"Money", "Area", "Count", "Code", "Calc"}, {}};
+  g.record = &layout;
+  g.rules = {rules::isNumber(kMoney, "行金额必须为金额！")};
+  return g;
+}
+
+TEST(GridTable, AnEditStoresMoneyAsShownAndOtherNumbersAsTyped) {
+  const struct {
+    int column;
+    const char* typed;
+    const char* stored;
+  } cases[] = {
+      {kMoney, "1234.555", "1234.56"},
+      {kMoney, "1234.554", "1234.55"},
+      {kMoney, "-0.005", "-0.01"},
+      {kMoney, "0.004", "0.00"},
+      {kMoney, "10", "10.00"},
+      {kMoney, " 12.5 ", "12.50"},
+      {kMoney, ".5", "0.50"},
+      {kMoney, "123456789012345.675", "123456789012345.68"},
+      {kMoney, "99999999999999.995", "100000000000000.00"},
+      // Not an amount: as typed, and refused by the row's rule.
+      {kMoney, "1e3", "1e3"},
+      {kMoney, "1,000.00", "1,000.00"},
+      {kMoney, "１２３", "１２３"},
+      {kMoney, "1 000", "1 000"},
+      {kMoney, "+5", "+5"},
+      {kMoney, "1000000000000000", "1000000000000000"},
+      {kMoney, "", ""},
+      {kMoney, "abc", "abc"},
+      // Areas, counts and codes keep their text; a number loses its outer blanks.
+      {kArea, "1234.555", "1234.555"},
+      {kArea, " 7 ", "7"},
+      {kArea, "1e3", "1e3"},
+      {kCount, "007", "007"},
+      {kCount, "2.50", "2.50"},
+      {kCount, "１２", "１２"},
+      {kCode2, "12.5", "12.5"},
+  };
+  const GridDefinition def = entryDefinition();
+  Dictionaries d;
+  const RecalcContext ctx{d, "SB001"};
+  for (const auto& c : cases) {
+    GridData g(def);
+    g.edit(0, c.column, c.typed, ctx);
+    EXPECT_EQ(g.cell(0, c.column), c.stored) << "column " << c.column << ", typed “" << c.typed << "”";
+  }
+}
+
+TEST(GridTable, TheFooterTheRecordsAndTheRulesCarryTheFigureShown) {
+  const GridDefinition def = entryDefinition();
+  Dictionaries d;
+  const RecalcContext ctx{d, "SB001"};
+  GridData g(def);
+  g.edit(0, kMoney, "1234.555", ctx);
+  g.edit(1, kMoney, "0.005", ctx);
+  EXPECT_EQ(g.footer()[kMoney], "1234.57") << "the sum of the figures shown, 1234.56 + 0.01";
+  EXPECT_EQ(gridRecords(g).at(0)["Money"], "1234.56");
+  EXPECT_EQ(validateGrids({&g}), std::nullopt);
+  for (const char* bad : {"1e3", "1,000.00", "１０００", "1 000"}) {
+    g.edit(1, kMoney, bad, ctx);
+    EXPECT_EQ(validateGrids({&g}), "第2行金额必须为金额！") << bad;
+    EXPECT_EQ(g.footer()[kMoney], "1234.56") << bad << " is no amount and is not summed";
+  }
+}
+
+// A material stored with more decimals (an older version, an import) is
+// shown, summed and saved again as one figure; a measure keeps its text.
+TEST(GridTable, RestoredMoneyIsRewrittenAsShown) {
+  const GridDefinition def = entryDefinition();
+  Record rec(*def.record);
+  rec["Money"] = "1234.555";
+  rec["Area"] = "1234.555";
+  rec["Count"] = "3";
+  rec["Calc"] = "9.999";
+  GridData g(def);
+  restoreGrid(g, {rec});
+  EXPECT_EQ(g.cell(0, kMoney), "1234.56");
+  EXPECT_EQ(g.cell(0, kArea), "1234.555");
+  EXPECT_EQ(g.cell(0, kCalcMoney), "9.999") << "a computed cell is the recalculation's";
+  EXPECT_EQ(g.footer()[kMoney], "1234.56");
+}
+
+TEST(GridTable, SheetLinesStoreMoneyAsShownAndMeasuresAsTyped) {
+  GridDefinition g;
+  g.name = "sheet";
+  ColumnDefinition amount;
+  amount.amount = true;
+  g.columns = {ColumnDefinition{}, ColumnDefinition{}, amount};
+  g.lines.push_back(sheetLine(1, "金额", 1, 1, {2}));
+  LineDefinition rate = sheetLine(2, "税率", 1, 1, {2});
+  rate.measures = {2};
+  g.lines.push_back(rate);
+  LineDefinition note = sheetLine(3, "备注", 1, 1, {2});
+  note.plain = {2};
+  g.lines.push_back(note);
+  Dictionaries d;
+  const RecalcContext ctx{d, "SB012"};
+  GridData data(g);
+  data.edit(0, 2, "1234.555", ctx);
+  data.edit(1, 2, "33.333", ctx);
+  data.edit(2, 2, "12.345", ctx);
+  EXPECT_EQ(data.cell(0, 2), "1234.56");
+  EXPECT_EQ(data.cell(1, 2), "33.333");
+  EXPECT_EQ(data.cell(2, 2), "12.345");
+  data.edit(0, 2, "1e3", ctx);
+  EXPECT_EQ(data.cell(0, 2), "1e3");
+  EXPECT_FALSE(RowRef(data, 0).isNumber(2));
+}
+
+// A window showing the cells hears of their end before they are freed; a
+// move takes no watch along, and an ended watch is never called.
+TEST(GridTable, WatchesFireOnceWhenTheCellsAreFreed) {
+  const GridDefinition def = twoColumnDefinition();
+  int fired = 0, stopped = 0, moved = 0;
+  {
+    GridData g(def);
+    g.watch([&] { ++fired; });
+    const int id = g.watch([&] { ++stopped; });
+    g.unwatch(id);
+    GridData other(def);
+    other.watch([&] { ++moved; });
+    g = std::move(other);
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(fired, 0);
+  }
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(stopped, 0);
+  EXPECT_EQ(moved, 1) << "the watch stayed with the object it was set on";
 }
 
 }  // namespace

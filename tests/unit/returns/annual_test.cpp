@@ -126,7 +126,7 @@ TEST(Annual, ComputedLinesOfEachTable) {
         {64, "4"}, {69, "1"}, {73, "2"}},
        {{14, "6.00"}, {20, "2.00"}, {11, "8.00"}, {6, "16.00"}, {1, "96.00"}, {26, "45.00"},
         {33, "9.00"}, {32, "11.00"}, {43, "7.00"}, {42, "9.00"}, {41, "11.00"}, {60, "3.00"},
-        {59, "7.00"}, {80, "173.00"}, {52, "999"}}},
+        {59, "7.00"}, {80, "173.00"}, {52, "999.00"}}},
       {"table 10: the total of this year's make-up", kLosses, losses::kThisYear, false,
        {{1, "100"}, {3, "50.5"}}, {{6, "150.50"}}},
       {"table 11: the total adds subtotals and their items alike", kTaxes, taxes::kDue, false,
@@ -313,7 +313,7 @@ TEST(Annual, SavesElevenTablesAndReadsThemBack) {
   EXPECT_TRUE(content.tables[3].details[1].empty());
   ASSERT_EQ(content.tables[5].details.size(), 3u);
   EXPECT_EQ(content.tables[5].details[0].size(), 1u);
-  EXPECT_EQ(content.tables[5].details[1].at(0)["Item_7"], "30");
+  EXPECT_EQ(content.tables[5].details[1].at(0)["Item_7"], "30.00");
   EXPECT_EQ(content.tables[7].details[2].at(0)["Item_0"], "2");
   EXPECT_EQ(content.tables[8].details[0].size(), 2u);
   EXPECT_EQ(content.tables[9].details[0].size(), 5u);
@@ -343,7 +343,7 @@ TEST(Annual, SavesElevenTablesAndReadsThemBack) {
   GridData& assets = back[kDepreciation];
   ASSERT_EQ(assets.rowCount(), 2);
   EXPECT_EQ(assets.cell(0, depreciation::kClass), "一、固定资产");
-  EXPECT_EQ(assets.cell(0, depreciation::kLastValue), "1000");
+  EXPECT_EQ(assets.cell(0, depreciation::kLastValue), "1000.00");
   EXPECT_EQ(assets.cell(0, depreciation::kLine), "1");
   EXPECT_EQ(assets.cell(1, depreciation::kClass), "二、无形资产");
   EXPECT_EQ(assets.cell(1, depreciation::kClassNumber), "1");
@@ -370,7 +370,7 @@ TEST(Annual, OlderFilesReadAsTheLayoutGivesThem) {
   restoreAnnual(content, period, code, taxpayer, grids);
   EXPECT_EQ(period, (Period{{2025, 1, 1}, {2025, 12, 31}})) << "no period in the file";
   EXPECT_EQ(g[kDepreciation].cell(0, depreciation::kClass), "一、固定资产");
-  EXPECT_EQ(g[kDepreciation].cell(0, depreciation::kLastValue), "7");
+  EXPECT_EQ(g[kDepreciation].cell(0, depreciation::kLastValue), "7.00");
   EXPECT_EQ(g[kShortInvestment].cell(0, investment::kPlace), "北京");
   EXPECT_EQ(g[kShortInvestment].cell(0, investment::kKind), "");
   EXPECT_EQ(g[kTaxes].cell(0, taxes::kLabel), "一、销售税金及附加小计");

@@ -209,6 +209,7 @@ TEST(BusinessTax, SavesAndRestoresWithRatesAsFractions) {
   EXPECT_EQ(period, input.period);
   EXPECT_EQ(header.TaxpayerName, input.header.TaxpayerName);
   EXPECT_EQ(tax2.rowCount(), 1);
+  tax.normaliseMoney();  // the figures as the form showed them
   EXPECT_EQ(rowOf(tax2, 0), rowOf(tax, 0)) << "the rate is shown as 3 again";
   EXPECT_EQ(tax2.footer()[kPayable], "300.00");
   EXPECT_EQ(w2.rowCount(), 3) << "an empty grid stays as created";

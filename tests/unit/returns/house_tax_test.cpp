@@ -65,7 +65,7 @@ TEST(HouseTax, TypedReliefOfARentRowIsKept) {
   g.edit(0, kRPeriodTax, "6000", ctx);
   g.edit(0, kRCredit, "50", ctx);
   g.edit(0, kRRelief, "100", ctx);
-  EXPECT_EQ(g.cell(0, kRRelief), "100");
+  EXPECT_EQ(g.cell(0, kRRelief), "100.00");  // as shown
   EXPECT_EQ(g.cell(0, kRPayable), "5850.00");
 }
 

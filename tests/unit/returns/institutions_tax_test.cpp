@@ -114,6 +114,7 @@ TEST(InstitutionsTax, SavesEveryValueAndReopensWithTheStoredHeader) {
   fillAll(g);
   SheetRef(g).set(20, kAdjusted, "35");
   SheetRef(g).set(56, kAdjusted, "-120");
+  SheetRef(g).set(kRateLine, kAdjusted, "33.333");
   ReturnInput in = inputFor(session, g);
   in.ownDeclaration[0][1] = "张三";
   in.ownDeclaration[2][3] = "代办章";
@@ -143,8 +144,10 @@ TEST(InstitutionsTax, SavesEveryValueAndReopensWithTheStoredHeader) {
   const Rows& lines = content.tables[0].details[0];
   ASSERT_EQ(lines.size(), 56u);
   EXPECT_EQ(lines[19].values(), (std::vector<std::string>{"20", "——", "35"}));
-  EXPECT_EQ(lines[50].values(), (std::vector<std::string>{"51", "——", "51.5"}));
-  EXPECT_EQ(lines[55]["Item_1"], "-120");
+  // Amounts are filed as shown; the rate of line 49 as typed.
+  EXPECT_EQ(lines[50].values(), (std::vector<std::string>{"51", "——", "51.50"}));
+  EXPECT_EQ(lines[55]["Item_1"], "-120.00");
+  EXPECT_EQ(lines[48].values(), (std::vector<std::string>{"49", "——", "33.333"}));
 
   // The dictionaries change; the reopened return shows what was stored, and
   // a dash lost from a file is the form's again.
@@ -164,6 +167,7 @@ TEST(InstitutionsTax, SavesEveryValueAndReopensWithTheStoredHeader) {
   EXPECT_EQ(own.header[0][3], main["Address"]);
   EXPECT_NE(main["Address"], "新地址");
   EXPECT_EQ(own.declaration, in.ownDeclaration);
+  g.normaliseMoney();  // the figures as the form showed them
   for (int r = 0; r < g.rowCount(); ++r)
     for (int c = 0; c < kColumns; ++c) EXPECT_EQ(back.cell(r, c), g.cell(r, c)) << r << "," << c;
 }

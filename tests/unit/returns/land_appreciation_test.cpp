@@ -206,6 +206,7 @@ TEST(LandAppreciation, RecordsKeyedByRowAndRestored) {
   EXPECT_EQ(period.end, (Date{2026, 12, 31}));
   EXPECT_EQ(own.header, in.ownHeader);
   EXPECT_EQ(own.declaration, in.ownDeclaration);
+  w.sheet.normaliseMoney();  // the figures as the form showed them
   for (int r = 0; r < sheet.rowCount(); ++r)
     for (int c = 0; c < kColumns; ++c) EXPECT_EQ(sheet.cell(r, c), w.sheet.cell(r, c)) << r << "," << c;
   for (int r = 0; r < sched.rowCount(); ++r)

@@ -69,7 +69,8 @@ TEST(Statements, ComputedLines) {
       // A text that is no number counts as 0; exact decimals, no binary rounding.
       {"CW001", kFirst, {{68, "0.1"}, {69, "0.2"}, {86, "abc"}}, {{87, "0.30"}, {44, "0.30"}}},
       {"CW002", kFirst, {{1, "10"}}, {{5, "10.00"}}},
-      {"CW002", kSecond, {{1, "10"}, {4, "2.345"}}, {{5, "7.66"}}},
+      // An amount is stored as shown (2.35), and the lines follow the figure shown.
+      {"CW002", kSecond, {{1, "10"}, {4, "2.345"}}, {{5, "7.65"}}},
       {"CW002", kFirst, {{39, "100"}, {40, "25"}}, {{43, "75.00"}}},
       {"CW002", kSecond, {{39, "100"}, {40, "25"}, {41, "5"}, {42, "1"}}, {{43, "71.00"}}},
       {"CW003", kFirst, {{18, "1"}, {32, "2"}}, {{51, "3.00"}}},
