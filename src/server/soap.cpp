@@ -488,27 +488,33 @@ class Decoder : public xml::Events, public Room {
     bool taking = true;
   };
 
+  // Tables looked up by a view, without making a string for each element.
+  struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using Index = std::unordered_map<std::string, std::uint32_t, ViewHash, std::equal_to<>>;
+
   std::uint32_t intern(std::string_view text) {
-    auto it = nameIndex_.find(std::string(text));
-    if (it != nameIndex_.end()) return it->second;
+    if (auto it = nameIndex_.find(text); it != nameIndex_.end()) return it->second;
     reply_.names_.emplace_back(text);
     return nameIndex_.emplace(std::string(text), static_cast<std::uint32_t>(reply_.names_.size() - 1))
         .first->second;
   }
 
-  std::uint32_t typeIndex(const TypeName& t) {
-    const std::string key = t.ns + '\n' + t.name;
-    auto it = typeIndex_.find(key);
-    if (it != typeIndex_.end()) return it->second;
-    reply_.types_.push_back(t);
-    return typeIndex_.emplace(key, static_cast<std::uint32_t>(reply_.types_.size() - 1)).first->second;
+  std::uint32_t typeIndex(std::string_view ns, std::string_view name) {
+    key_.assign(ns).append(1, '\n').append(name);
+    if (auto it = typeIndex_.find(key_); it != typeIndex_.end()) return it->second;
+    reply_.types_.push_back({std::string(ns), std::string(name)});
+    return typeIndex_.emplace(key_, static_cast<std::uint32_t>(reply_.types_.size() - 1)).first->second;
   }
 
-  // "prefix:name" resolved at an element.
-  static TypeName resolveName(const xml::StartTag& tag, std::string_view qname) {
+  // "prefix:name" resolved at an element: its namespace URI and local name.
+  static std::pair<std::string_view, std::string_view> resolveName(const xml::StartTag& tag,
+                                                                   std::string_view qname) {
     const size_t colon = qname.find(':');
-    if (colon == std::string_view::npos) return {std::string(tag.namespaceOf("")), std::string(qname)};
-    return {std::string(tag.namespaceOf(qname.substr(0, colon))), std::string(qname.substr(colon + 1))};
+    if (colon == std::string_view::npos) return {tag.namespaceOf(""), qname};
+    return {tag.namespaceOf(qname.substr(0, colon)), qname.substr(colon + 1)};
   }
 
   // A new node for an element that holds a value, and its frame.
@@ -530,20 +536,23 @@ class Decoder : public xml::Events, public Room {
     const std::string_view nil = tag.attribute("nil", kXsiNs);
     if (nil == "true" || nil == "1") return n;  // nil
     const std::string_view xsiType = tag.attribute("type", kXsiNs);
-    const TypeName type = xsiType.empty() ? TypeName{} : resolveName(tag, xsiType);
+    const auto [ns, name] = xsiType.empty() ? std::pair<std::string_view, std::string_view>() : resolveName(tag, xsiType);
     const std::string_view arrayType = tag.attribute("arrayType", kEncodingNs);
-    if (!arrayType.empty() || (type.ns == kEncodingNs && type.name == "Array")) {
+    if (!arrayType.empty() || (ns == kEncodingNs && name == "Array")) {
       node.kind = NodeKind::Array;
-      node.type = typeIndex(arrayType.empty() ? TypeName{}
-                                              : resolveName(tag, arrayType.substr(0, arrayType.find('['))));
+      const auto [itemNs, itemName] = arrayType.empty() ? std::pair<std::string_view, std::string_view>()
+                                                        : resolveName(tag, arrayType.substr(0, arrayType.find('[')));
+      node.type = typeIndex(itemNs, itemName);
       if (sink_) offered_[n].declared = declaredCount(arrayType);
       return n;
     }
     // Simple until a field appears, when it becomes a struct of the type as
     // written. The encoding's own simple types are the schema's.
     node.kind = NodeKind::Simple;
-    frames_.back().structType = typeIndex(type);
-    node.type = typeIndex(type.ns == kEncodingNs ? xsd(type.name) : type.name.empty() ? xsd("string") : type);
+    frames_.back().structType = typeIndex(ns, name);
+    node.type = ns == kEncodingNs ? typeIndex(kXsdNs, name)
+                : name.empty()    ? typeIndex(kXsdNs, "string")
+                                  : frames_.back().structType;
     return n;
   }
 
@@ -695,7 +704,8 @@ class Decoder : public xml::Events, public Room {
   TextBuilder text_;
   std::string faultTag_, faultText_;
   std::vector<std::pair<std::string, std::string>> faultFields_;
-  std::unordered_map<std::string, std::uint32_t> nameIndex_, typeIndex_, ids_;
+  Index nameIndex_, typeIndex_, ids_;
+  std::string key_;  // the key of a type being looked up
   std::unordered_map<std::uint32_t, Offered> offered_;
   std::deque<std::pair<std::uint32_t, std::uint32_t>> awaited_;  // (array, reference) in order
   std::unordered_set<std::uint32_t> awaitedIn_;                  // arrays with items awaited

@@ -720,7 +720,9 @@ struct EventParser {
   xmlParserCtxtPtr ctxt = nullptr;
   FirstError error;
   std::exception_ptr failure;
-  std::vector<std::pair<std::string, std::string>> scope;  // declarations in scope, innermost last
+  // Declarations in scope, innermost last; libxml2 keeps the strings for the
+  // whole parse.
+  std::vector<std::pair<std::string_view, std::string_view>> scope;
   std::vector<int> declared;                               // how many each open element made
   bool rootEnded = false;
 
@@ -750,7 +752,7 @@ struct EventParser {
     EventParser& p = of(context);
     if (static_cast<int>(p.declared.size()) >= kMaxDepth) return p.stop(tooDeep());
     for (int i = 0; i < namespaceCount; ++i)
-      p.scope.emplace_back(std::string(view(namespaces[2 * i])), std::string(view(namespaces[2 * i + 1])));
+      p.scope.emplace_back(view(namespaces[2 * i]), view(namespaces[2 * i + 1]));
     p.declared.push_back(namespaceCount);
     StartTag tag;
     tag.localName = view(localName);

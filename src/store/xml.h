@@ -203,7 +203,7 @@ class StartTag {
   friend struct EventParser;
   const unsigned char** attributes_ = nullptr;  // libxml2's five pointers per attribute
   int attributeCount_ = 0;
-  const std::vector<std::pair<std::string, std::string>>* scope_ = nullptr;  // prefix, URI
+  const std::vector<std::pair<std::string_view, std::string_view>>* scope_ = nullptr;  // prefix, URI
 };
 
 // What a streaming parse reports, in document order.

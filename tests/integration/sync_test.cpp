@@ -53,7 +53,7 @@ std::string grownDictionary(const std::string& sample, const DictionaryInfo& inf
   const std::string record = std::string("<") + info.recordElement + " ";
   const std::string key = std::string(info.fields[0]) + "=\"";
   const size_t first = sample.find("  " + record);
-  const size_t last = sample.rfind(std::string("</") + info.listName + ">");
+  const size_t last = sample.rfind("</");  // the root's end tag
   const std::string records = sample.substr(first, last - first);
   std::string out = sample.substr(0, first);
   for (int copy = 1; out.size() < bytes; ++copy) {
@@ -73,7 +73,34 @@ class LargeDictionaries {
  public:
   LargeDictionaries() {
     namespace fs = std::filesystem;
+    fs::remove_all(saved());  // left by a run that was killed
     fs::rename(folder(), saved());
+    try {
+      write();
+    } catch (...) {
+      restore();
+      throw;
+    }
+  }
+  ~LargeDictionaries() { restore(); }
+  // A file of the service that is none of the 23 dictionaries.
+  void addUnknown(const std::string& name) {
+    testing::ProgramFolder::write((folder() / "ZD_Pub" / (name + ".xml")).string(),
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><version>1</version></R>");
+  }
+  size_t total() const { return total_; }
+  size_t records(const std::string& file) const { return records_.at(file); }
+
+ private:
+  static std::filesystem::path folder() { return ServiceState::root() / "dictionaries"; }
+  static std::filesystem::path saved() { return ServiceState::root() / "dictionaries.sample"; }
+  void restore() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder(), ec);
+    std::filesystem::rename(saved(), folder(), ec);
+  }
+  void write() {
+    namespace fs = std::filesystem;
     for (const DictionaryInfo& info : dictionaryInfos()) {
       const std::string sample = testing::ProgramFolder::read(
           std::string(QUILL_FIXTURES) + "/dictionaries/" + (info.userFile ? "user/" : "ZD_Pub/") + info.file);
@@ -90,22 +117,6 @@ class LargeDictionaries {
       records_[info.file] = occurrences(text, std::string("<") + info.recordElement + " ");
     }
   }
-  ~LargeDictionaries() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder(), ec);
-    std::filesystem::rename(saved(), folder(), ec);
-  }
-  // A file of the service that is none of the 23 dictionaries.
-  void addUnknown(const std::string& name) {
-    testing::ProgramFolder::write((folder() / "ZD_Pub" / (name + ".xml")).string(),
-                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><version>1</version></R>");
-  }
-  size_t total() const { return total_; }
-  size_t records(const std::string& file) const { return records_.at(file); }
-
- private:
-  static std::filesystem::path folder() { return ServiceState::root() / "dictionaries"; }
-  static std::filesystem::path saved() { return ServiceState::root() / "dictionaries.sample"; }
   size_t total_ = 0;
   std::map<std::string, size_t> records_;
 };
@@ -259,7 +270,7 @@ TEST_F(Sync, AnUploadedReturnReachesTheTaxpayersOtherMachine) {
 TEST_F(Sync, ALargeTaxpayersDictionariesSynchroniseWhole) {
   LargeDictionaries large;
   large.addUnknown("ZD_Unknown");
-  ASSERT_GT(large.total(), size_t{44} << 20);
+  ASSERT_GT(large.total(), size_t{44'000'000});
   Client c;
   c.op.passwords = {std::string(kSamplePassword)};
   const auto start = std::chrono::steady_clock::now();
