@@ -192,7 +192,7 @@ struct Data {
 
     // Both replies must read back as the objects they were written from.
     for (const std::string* text : {&inlineReply, &multiRefReply})
-      if (contextFromValue(soap::decodeReturn(*text)) != getReply)
+      if (contextFromReply(*text) != getReply)
         problem = "a reply did not decode to the objects it was written from";
     std::printf("Material text: %zu bytes (%d rows per table); upload envelope %zu bytes; "
                 "get reply %zu bytes inline, %zu bytes with multiRefs\n",
@@ -284,7 +284,7 @@ void decode(benchmark::State& state, const std::string& text) {
   if (!usable(state)) return;
   size_t materials = 0;
   for (auto _ : state) {
-    WSCommandContext reply = contextFromValue(soap::decodeReturn(text));
+    WSCommandContext reply = contextFromReply(text);
     materials = std::get<MaterialForm>(reply.actionForm).materialVOArray.size();
     benchmark::DoNotOptimize(reply);
   }

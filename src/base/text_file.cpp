@@ -1,5 +1,8 @@
 #include "base/text_file.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <errno.h>
 #include <iconv.h>
 
@@ -67,11 +70,20 @@ std::optional<std::string> CodePageText::encode(std::string_view utf8) {
 std::string readBoundedFile(const std::string& path, std::size_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Error("无法打开文件：" + path);
+  // Room for the file as it is now (not for the bound), and at most one byte
+  // past the bound, which tells a file too large.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
   std::string bytes;
-  bytes.resize(maxBytes + 1);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  const auto got = static_cast<std::size_t>(in.gcount());
-  if (in.bad()) throw Error("无法读取文件：" + path);
+  bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(ec ? 0 : size, maxBytes)) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    in.read(bytes.data() + got, static_cast<std::streamsize>(bytes.size() - got));
+    got += static_cast<std::size_t>(in.gcount());
+    if (in.bad()) throw Error("无法读取文件：" + path);
+    if (got < bytes.size() || bytes.size() > maxBytes) break;
+    bytes.resize(std::min(maxBytes + 1, bytes.size() * 2));  // the file grew since
+  }
   if (got > maxBytes)
     throw Error("文件过大（超过" + std::to_string(maxBytes / (1024 * 1024)) + " MB）：" + path);
   bytes.resize(got);

@@ -1,8 +1,11 @@
 #pragma once
 // The remotable types of the WSAgent service, in namespace "urn:WSAgent",
 // with their fields in wire order, and their SOAP-encoded form.
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -77,7 +80,30 @@ struct WSCommandContext {
 };
 
 soap::Value toValue(const WSCommandContext& context);
-// Reads a reply envelope; an action form of an unknown type reads as empty.
-WSCommandContext contextFromValue(const soap::Value& value);
+
+// Reads a reply envelope as it arrives: the items of its arrays become
+// objects as soon as each is read, so that a large reply is never held as
+// text, tree and objects at once. An action form of an unknown type reads as
+// empty. feed and finish throw quill::Error as soap::ReplyReader does.
+class ContextReader {
+ public:
+  ContextReader();
+  ~ContextReader();
+  // The reply's size when it is announced before it arrives.
+  void expect(std::uint64_t bytes);
+  void feed(std::string_view piece);
+  WSCommandContext finish();
+  // Whether the reply's root element is a SOAP envelope (an error page is not).
+  bool sawEnvelope() const;
+
+  class Objects;  // the items' objects while the reply is read
+
+ private:
+  std::unique_ptr<Objects> objects_;
+  std::unique_ptr<soap::ReplyReader> reader_;
+};
+
+// A whole reply text through a ContextReader.
+WSCommandContext contextFromReply(std::string replyXml);
 
 }  // namespace quill

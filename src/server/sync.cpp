@@ -126,12 +126,12 @@ std::optional<std::vector<MaterialVO>> SelectSyncCandidates(Exchange& ex, const 
   form.uploadTimeEnd = end;
   form.dataClassCode = dataClass;
   form.password = password;
-  const MaterialForm answer = callServer(ex, send, Command::Select, std::move(form));
+  MaterialForm answer = callServer(ex, send, Command::Select, std::move(form));
   if (!answer.success) {
     ex.op.messageBox(answer.methodName, "", kButtonsOk);
     return std::nullopt;
   }
-  const SplitEntries split = splitByClass(answer.materialVOArray);
+  const SplitEntries split = splitByClass(std::move(answer.materialVOArray));
   std::vector<MaterialVO> out;
   for (MaterialVO& v : compareMaterials(s.UserID, dataClass, split.materials))
     if (v.status == kSyncNew || v.status == kSyncNewer) out.push_back(std::move(v));
@@ -156,16 +156,28 @@ std::optional<std::vector<MaterialVO>> FetchMaterials(Exchange& ex,
   form.methodName = "get";
   form.userId = s.UserID;
   form.password = password;
-  const MaterialForm answer = callServer(ex, send, Command::Get, std::move(form));
+  MaterialForm answer = callServer(ex, send, Command::Get, std::move(form));
+  // The entries are moved, not copied: a content may be tens of megabytes.
   std::vector<MaterialVO> out;
-  for (const MaterialVO& v : answer.materialVOArray) {
+  for (MaterialVO& v : answer.materialVOArray) {
     if (v.materialId.empty()) continue;
-    out.push_back(v);
-    auto content = passHook(ex.hooks.incoming, v.content, ex.op);
-    if (!content) return std::nullopt;
-    out.back().content = std::move(*content);
+    if (ex.hooks.incoming) {
+      auto content = passHook(ex.hooks.incoming, v.content, ex.op);
+      if (!content) return std::nullopt;
+      v.content = std::move(*content);
+    }
+    out.push_back(std::move(v));
   }
   return out;
+}
+
+SyncResult StoreSynchronised(std::vector<MaterialVO> fetched, const std::string& userId) {
+  if (fetched.empty()) return {"没有需要同步的数据", false};
+  const StoreOutcome outcome = StoreFetched(std::move(fetched), userId);
+  if (outcome.refused.empty()) return {"同步成功", true};
+  std::string text = outcome.stored > 0 ? "部分数据同步成功，以下数据未保存：" : "同步失败，以下数据未保存：";
+  for (const std::string& r : outcome.refused) text += "\n" + r;
+  return {text, outcome.stored > 0};
 }
 
 }  // namespace quill

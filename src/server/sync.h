@@ -37,4 +37,15 @@ std::optional<std::vector<MaterialVO>> FetchMaterials(Exchange& ex,
                                                       const std::vector<MaterialVO>& requested,
                                                       const CommandSender& send = sendCommand);
 
+// Stores what FetchMaterials returned and gives the text that ends the
+// synchronisation: "没有需要同步的数据" when the server sent nothing to store,
+// "同步成功" when everything was stored, otherwise each refused entry by name.
+// `stored` tells whether anything was stored (the main window then reloads its
+// lists). A material that cannot be stored throws, as StoreMaterials does.
+struct SyncResult {
+  std::string message;
+  bool stored = false;
+};
+SyncResult StoreSynchronised(std::vector<MaterialVO> fetched, const std::string& userId);
+
 }  // namespace quill

@@ -158,9 +158,9 @@ void TSyncDataForm::Button1Click() {
       return;
     }
     // A store error reaches the error report; what was stored before it stays.
-    StoreFetched(std::move(*fetched), session_.UserID);
-    emit synchronised();
-    message("同步成功");
+    const SyncResult result = StoreSynchronised(std::move(*fetched), session_.UserID);
+    if (result.stored) emit synchronised();
+    message(result.message);
   });
 }
 

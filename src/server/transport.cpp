@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "base/error.h"
 #include "store/xml.h"
@@ -16,21 +18,82 @@ void ensureCurl() {
   if (!done) throw Error("网络组件初始化失败");
 }
 
-// The reply as it arrives, up to a limit; beyond it the transfer is aborted.
-struct Reply {
-  std::string body;
-  size_t limit;
+// A reply kept whole: in a buffer of the announced size, or else in pieces
+// joined once at the end, so that it never sits in a buffer grown by doubling.
+class Collector : public BodyReceiver {
+ public:
+  void begin(long, std::uint64_t announced) override {
+    if (announced > 0) piece_.reserve(static_cast<size_t>(announced));
+  }
+  void piece(std::string_view bytes) override {
+    if (piece_.capacity() - piece_.size() < bytes.size()) {
+      constexpr size_t kPiece = size_t{1} << 20;
+      if (!piece_.empty()) pieces_.push_back(std::move(piece_));
+      piece_ = std::string();
+      piece_.reserve(std::max(bytes.size(), kPiece));
+    }
+    piece_.append(bytes);
+    size_ += bytes.size();
+  }
+  std::string take() {
+    if (pieces_.empty()) return std::move(piece_);
+    std::string body;
+    body.reserve(size_);
+    for (std::string& p : pieces_) {
+      body += p;
+      std::string().swap(p);
+    }
+    body += piece_;
+    return body;
+  }
+
+ private:
+  std::string piece_;                // the piece being filled
+  std::vector<std::string> pieces_;  // the full ones before it
+  size_t size_ = 0;
+};
+
+// Where a transfer's body goes, up to a limit; beyond it the transfer is
+// aborted. A receiver's exception is kept and rethrown after the transfer.
+struct Body {
+  Body(CURL* h, const HttpOptions& o, BodyReceiver& r) : handle(h), options(o), receiver(r) {}
+  CURL* handle;
+  const HttpOptions& options;
+  BodyReceiver& receiver;
+  size_t size = 0;
+  bool started = false;
+  bool proxyRefusal = false;  // a proxy's own page, not the server's reply
   bool tooLarge = false;
+  std::exception_ptr failure;
 };
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
-  auto* reply = static_cast<Reply*>(out);
+  auto* body = static_cast<Body*>(out);
   const size_t n = size * count;
-  if (n > reply->limit - reply->body.size()) {
-    reply->tooLarge = true;
+  if (n > body->options.maxReplyBytes - body->size) {
+    body->tooLarge = true;
     return 0;  // makes curl stop with a write error
   }
-  reply->body.append(data, n);
+  try {
+    if (!body->started) {
+      body->started = true;
+      long status = 0;
+      curl_off_t announced = -1;
+      curl_easy_getinfo(body->handle, CURLINFO_RESPONSE_CODE, &status);
+      curl_easy_getinfo(body->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      const HttpOptions& o = body->options;
+      body->proxyRefusal = !o.proxy.empty() && (status == 407 || (status == 401 && !o.proxyUser.empty()));
+      if (!body->proxyRefusal)
+        body->receiver.begin(status, announced > 0 && static_cast<size_t>(announced) <= o.maxReplyBytes
+                                         ? static_cast<std::uint64_t>(announced)
+                                         : 0);
+    }
+    if (!body->proxyRefusal) body->receiver.piece(std::string_view(data, n));
+  } catch (...) {
+    body->failure = std::current_exception();
+    return 0;
+  }
+  body->size += n;
   return n;
 }
 
@@ -125,9 +188,10 @@ int onProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off
   return 0;
 }
 
-std::string perform(Easy& e, const std::string& url, const HttpOptions& o, long* status,
-                    long long requestSize = 0) {
-  Reply reply{{}, o.maxReplyBytes};
+// Returns the HTTP status; the body has gone to the receiver.
+long perform(Easy& e, const std::string& url, const HttpOptions& o, BodyReceiver& receiver,
+             long long requestSize = 0) {
+  Body reply(e.h, o, receiver);
   char error[CURL_ERROR_SIZE] = {0};
   Watch watch{o.progress, o.progress ? o.progress->sent() : 0, o.progress ? o.progress->received() : 0,
               requestSize, std::chrono::seconds(o.stallTimeoutSeconds)};
@@ -153,6 +217,7 @@ std::string perform(Easy& e, const std::string& url, const HttpOptions& o, long*
     curl_easy_setopt(e.h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
   }
   CURLcode rc = curl_easy_perform(e.h);
+  if (reply.failure) std::rethrow_exception(reply.failure);
   if (reply.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
     throw Error("服务器的应答超过 " + std::to_string(o.maxReplyBytes / (1024 * 1024)) +
                 " MB 的上限，已停止接收（" + url + "）");
@@ -179,8 +244,7 @@ std::string perform(Easy& e, const std::string& url, const HttpOptions& o, long*
     throw ProxyFailure(o.proxyUser.empty() ? proxy + "要求用户名和密码" + http + "，请在代理设置中填写"
                                            : proxy + "不接受所设的用户名和密码" + http + "，请检查代理设置");
   }
-  if (status) *status = code;
-  return std::move(reply.body);
+  return code;
 }
 
 }  // namespace
@@ -188,15 +252,15 @@ std::string perform(Easy& e, const std::string& url, const HttpOptions& o, long*
 std::string httpGet(const std::string& url, const HttpOptions& options) {
   ensureCurl();
   Easy e;
-  long status = 0;
-  std::string body = perform(e, url, options, &status);
+  Collector body;
+  const long status = perform(e, url, options, body);
   if (status != 200)
     throw Error("服务器拒绝了请求（" + url + "，HTTP " + std::to_string(status) + "）");
-  return body;
+  return body.take();
 }
 
-std::string httpPost(const std::string& url, const std::string& body, const HttpOptions& options,
-                     long* status) {
+long httpPost(const std::string& url, const std::string& body, const HttpOptions& options,
+              BodyReceiver& receiver) {
   ensureCurl();
   Easy e;
   e.headers = curl_slist_append(e.headers, "Content-Type: text/xml; charset=utf-8");
@@ -205,13 +269,24 @@ std::string httpPost(const std::string& url, const std::string& body, const Http
   curl_easy_setopt(e.h, CURLOPT_POST, 1L);
   curl_easy_setopt(e.h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(e.h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  long code = 0;
-  std::string reply = perform(e, url, options, &code, static_cast<long long>(body.size()));
+  return perform(e, url, options, receiver, static_cast<long long>(body.size()));
+}
+
+namespace {
+Error refusedRequest(const std::string& url, long status) {
+  return Error("服务器拒绝了请求（" + url + "，HTTP " + std::to_string(status) + "）");
+}
+}  // namespace
+
+std::string httpPost(const std::string& url, const std::string& body, const HttpOptions& options,
+                     long* status) {
+  Collector reply;
+  const long code = httpPost(url, body, options, reply);
   if (status) *status = code;
+  std::string text = reply.take();
   // A fault comes with status 500 and a SOAP body; anything else is an HTTP failure.
-  if (code != 200 && reply.find("Envelope") == std::string::npos)
-    throw Error("服务器拒绝了请求（" + url + "，HTTP " + std::to_string(code) + "）");
-  return reply;
+  if (code != 200 && text.find("Envelope") == std::string::npos) throw refusedRequest(url, code);
+  return text;
 }
 
 std::string endpointFromDescription(const std::string& wsdl, const std::string& service,
@@ -240,7 +315,28 @@ WSCommandContext executeCommand(const std::string& address, const WSCommandConte
   const std::string endpoint =
       endpointFromDescription(httpGet(base + "?wsdl", options), "WSAgentService", "WSAgent");
   const std::string envelope = soap::encodeCall(kServiceNs, "execute", "wscc", toValue(request));
-  return contextFromValue(soap::decodeReturn(httpPost(endpoint, envelope, options)));
+  // The reply is decoded as it arrives: it is never held whole as text.
+  struct Decoding : BodyReceiver {
+    ContextReader reader;
+    long status = 0;
+    void begin(long s, std::uint64_t announced) override {
+      status = s;
+      reader.expect(announced);
+    }
+    void piece(std::string_view bytes) override { reader.feed(bytes); }
+  } reply;
+  long status = 0;
+  try {
+    status = httpPost(endpoint, envelope, options, reply);
+    return reply.reader.finish();
+  } catch (const CallCancelled&) {
+    throw;
+  } catch (const Error&) {
+    // A fault comes with status 500 and a SOAP body; anything else is an HTTP failure.
+    const long code = status ? status : reply.status;
+    if (code != 0 && code != 200 && !reply.reader.sawEnvelope()) throw refusedRequest(endpoint, code);
+    throw;
+  }
 }
 
 }  // namespace quill

@@ -4,7 +4,9 @@
 // timeouts that follow progress: a call ends when its connection cannot be
 // made or when no byte moves for a while, never because it takes long.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/call_progress.h"
 #include "base/error.h"
@@ -49,6 +51,16 @@ class CallCancelled : public Error {
   bool requestSent;
 };
 
+// Receives a reply's body as it arrives, instead of the body being kept.
+class BodyReceiver {
+ public:
+  virtual ~BodyReceiver() = default;
+  // Before the first piece: the HTTP status and the size the server announced (0 when none).
+  virtual void begin(long status, std::uint64_t announced) = 0;
+  // A piece of the body. An exception thrown here ends the transfer and is rethrown.
+  virtual void piece(std::string_view bytes) = 0;
+};
+
 // GET and POST; throw quill::Error (or one of the kinds above) with an
 // operator message on any failure (no connection, a stalled transfer, a
 // refusing proxy, an HTTP status other than 200 for a GET, a reply larger
@@ -58,6 +70,9 @@ std::string httpGet(const std::string& url, const HttpOptions& options);
 // holds a SOAP message (a fault); `status` receives the HTTP status.
 std::string httpPost(const std::string& url, const std::string& body,
                      const HttpOptions& options, long* status = nullptr);
+// A POST whose reply goes to `receiver` piece by piece; returns the HTTP status.
+long httpPost(const std::string& url, const std::string& body, const HttpOptions& options,
+              BodyReceiver& receiver);
 
 // The endpoint named by a service description for a service and port.
 // Throws quill::Error when the description is not one or names none.
@@ -66,7 +81,8 @@ std::string endpointFromDescription(const std::string& wsdl, const std::string& 
 
 // One call of the service's execute operation at "host:port": fetches the
 // description at http://host:port/vorn/services/WSAgent?wsdl, posts the
-// envelope to the endpoint it names and returns the reply envelope.
+// envelope to the endpoint it names and returns the reply envelope, decoded
+// as it arrives.
 WSCommandContext executeCommand(const std::string& address, const WSCommandContext& request,
                                 const HttpOptions& options);
 

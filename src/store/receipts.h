@@ -45,9 +45,10 @@ struct Receipt {
 Receipt makeReceipt(const std::string& result, const std::string& dealMsg, const std::string& time,
                     const std::string& transType, const std::string& userId, const InfoList& entries);
 
-// Adds a receipt to the folder's receipts file, atomically. A receipts file
-// that cannot be read is kept aside (renamed, never removed) and a new one is
-// begun. Throws quill::Error when the file cannot be written.
+// Adds a receipt to the folder's receipts file, atomically. The file is kept
+// within kReceiptsMaxBytes and kReceiptsKept by dropping the oldest receipts.
+// A receipts file that cannot be read is kept aside (renamed, never removed)
+// and a new one is begun. Throws quill::Error when the file cannot be written.
 void addReceipt(const std::string& userFolder, const Receipt& receipt);
 
 // Every receipt of the folder, oldest first; none when there is no file. A

@@ -30,9 +30,20 @@ std::string syncStateCode(const std::string& label) {
 }
 
 SplitEntries splitByClass(std::vector<MaterialVO> entries) {
+  // The materials stay where they are, closed up; only the dictionaries move:
+  // a list of many materials is never held twice.
   SplitEntries out;
-  for (MaterialVO& v : entries)
-    (v.dataClassCode == kDictionaryClass ? out.dictionaries : out.materials).push_back(std::move(v));
+  size_t kept = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].dataClassCode == kDictionaryClass) {
+      out.dictionaries.push_back(std::move(entries[i]));
+      continue;
+    }
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
+  }
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+  out.materials = std::move(entries);
   return out;
 }
 
@@ -114,32 +125,40 @@ bool isDictionaryFile(const std::string& file) {
 
 }  // namespace
 
-void StoreDictionaries(const std::vector<MaterialVO>& entries, const std::string& userId) {
+std::vector<std::string> StoreDictionaries(const std::vector<MaterialVO>& entries,
+                                           const std::string& userId) {
   const std::string folder = userFolder(userId);
+  std::vector<std::string> refused;
   for (const MaterialVO& v : entries) {
     const std::string file = v.materialTypeName + ".xml";
-    if (!isDictionaryFile(file))
-      throw Error("字典表“" + v.materialTypeName + "”无法识别，未保存。");
-    xml::Document doc = [&] {
-      try {
-        return xml::Document::parseText(v.content, "字典表" + file);
-      } catch (const Error& e) {
-        throw Error(std::string(e.what()) + "，未保存。");
-      }
-    }();
-    doc.setEncoding(xml::kStoreEncoding);
-    doc.save((v.userId == userId ? folder : std::string("xml/ZD_Pub/")) + file);
+    if (!isDictionaryFile(file)) {
+      refused.push_back("字典表“" + v.materialTypeName + "”无法识别，未保存。");
+      continue;
+    }
+    std::optional<xml::Document> doc;
+    try {
+      doc = xml::Document::parseText(v.content, "字典表" + file);
+    } catch (const Error& e) {
+      refused.push_back(std::string(e.what()) + "，未保存。");
+      continue;
+    }
+    doc->setEncoding(xml::kStoreEncoding);
+    doc->save((v.userId == userId ? folder : std::string("xml/ZD_Pub/")) + file);
   }
+  return refused;
 }
 
-void StoreFetched(std::vector<MaterialVO> fetched, const std::string& userId) {
+StoreOutcome StoreFetched(std::vector<MaterialVO> fetched, const std::string& userId) {
   for (MaterialVO& v : fetched) {
     v.taxStutasCode = kStatusUploaded.code;
     v.taxStutasName = kStatusUploaded.name;
   }
   const SplitEntries split = splitByClass(std::move(fetched));
   StoreMaterials(split.materials, userId);
-  StoreDictionaries(split.dictionaries, userId);
+  StoreOutcome outcome;
+  outcome.refused = StoreDictionaries(split.dictionaries, userId);
+  outcome.stored = split.materials.size() + split.dictionaries.size() - outcome.refused.size();
+  return outcome;
 }
 
 }  // namespace quill

@@ -44,12 +44,21 @@ void StoreMaterials(const std::vector<MaterialVO>& entries, const std::string& u
 // Stores received dictionaries: the user's own in the user folder, the others
 // in xml/ZD_Pub/, replacing a file of that name. Only the names of the 23
 // dictionaries are taken, so a server entry can never replace the document
-// index or a material; any other name, or content that is not XML, is refused
-// with an error and ends the batch there, after what came before it.
-void StoreDictionaries(const std::vector<MaterialVO>& entries, const std::string& userId);
+// index or a material. An entry of any other name, or whose content is not
+// XML, is refused and the others are still stored: the refusals are returned,
+// one text each, in the order of the entries. Throws quill::Error when a file
+// cannot be written.
+std::vector<std::string> StoreDictionaries(const std::vector<MaterialVO>& entries,
+                                           const std::string& userId);
+
+// What storing a synchronisation's entries did.
+struct StoreOutcome {
+  size_t stored = 0;                 // materials and dictionaries stored
+  std::vector<std::string> refused;  // a text for each dictionary refused
+};
 
 // Stores what a synchronisation fetched: every entry marked as uploaded, the
-// materials first, then the dictionaries. Errors as for the two above.
-void StoreFetched(std::vector<MaterialVO> fetched, const std::string& userId);
+// materials first (errors as for StoreMaterials), then the dictionaries.
+StoreOutcome StoreFetched(std::vector<MaterialVO> fetched, const std::string& userId);
 
 }  // namespace quill

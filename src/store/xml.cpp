@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <utility>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -41,17 +43,72 @@ struct FirstError {
 namespace {
 
 // No network, no entity substitution, no DTD loading, no messages on stderr.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
+// Text nodes may be as large as the text; the nesting is bounded by our own
+// check (the huge-text option lifts libxml2's).
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_HUGE;
 
 void collectError(void* data, xmlErrorPtr err) {
   auto* first = static_cast<FirstError*>(data);
-  if (!first || first->seen || !err || err->level < XML_ERR_ERROR) return;
+  if (!first || !err || err->level < XML_ERR_ERROR) return;
+  if (first->seen) {
+    // A fault found while converting the input (a byte sequence the declared
+    // encoding lacks) has no line; the parser's next error, where the text
+    // stopped, is on the fault's line.
+    if (first->line == 0) first->line = err->line;
+    return;
+  }
   first->seen = true;
   first->line = err->line;
   first->message = err->message ? err->message : "";
   while (!first->message.empty() &&
          (first->message.back() == '\n' || first->message.back() == ' '))
     first->message.pop_back();
+}
+
+void noteError(FirstError& first, const std::string& message, int line) {
+  if (first.seen) return;
+  first.seen = true;
+  first.message = message;
+  first.line = line;
+}
+
+std::string tooDeep() { return "元素嵌套超过 " + std::to_string(kMaxDepth) + " 层"; }
+
+// Guards a tree-building parse against nesting beyond kMaxDepth: libxml2's
+// own limit is lifted by the huge-text option.
+struct DepthGuard {
+  startElementNsSAX2Func build;
+  FirstError* error;
+};
+
+void guardedStartElement(void* context, const xmlChar* localName, const xmlChar* prefix,
+                         const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                         int attributeCount, int defaulted, const xmlChar** attributes) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  auto* guard = static_cast<DepthGuard*>(ctxt->_private);
+  if (ctxt->nameNr >= kMaxDepth) {
+    noteError(*guard->error, tooDeep(), ctxt->input ? ctxt->input->line : 0);
+    xmlStopParser(ctxt);
+    return;
+  }
+  guard->build(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
+               attributes);
+}
+
+void guardDepth(xmlParserCtxtPtr ctxt, DepthGuard& guard) {
+  guard.build = ctxt->sax->startElementNs;
+  ctxt->_private = &guard;
+  ctxt->sax->startElementNs = guardedStartElement;
+}
+
+// Whether a parse ended before its text did: a fault, a stop, or libxml2
+// giving up (its limits or memory) while still calling the text well-formed.
+bool cutShort(xmlParserCtxtPtr ctxt) {
+  return !ctxt->wellFormed || ctxt->disableSAX || ctxt->errNo == XML_ERR_NO_MEMORY;
+}
+
+Error tooLarge(const std::string& path) {
+  return Error("文件“" + path + "”超过 " + std::to_string(kMaxTextBytes >> 20) + " MB 的上限，已拒绝读取");
 }
 
 // Routes libxml2's errors into a FirstError for the lifetime of the guard.
@@ -62,13 +119,22 @@ class ErrorCapture {
   static void silentError(void*, xmlErrorPtr) {}
 };
 
+void silentGenericError(void*, const char*, ...) {}
+
+// libxml2's error handlers belong to the thread: each thread that parses
+// (the window's and the one a server call runs on) silences its own.
 void ensureInit() {
   static const bool done = [] {
     xmlInitParser();
+    return true;
+  }();
+  thread_local const bool silenced = [] {
     xmlSetStructuredErrorFunc(nullptr, ErrorCapture::silentError);
+    xmlSetGenericErrorFunc(nullptr, silentGenericError);
     return true;
   }();
   (void)done;
+  (void)silenced;
 }
 
 std::string describe(const std::string& source, const FirstError& err) {
@@ -76,6 +142,10 @@ std::string describe(const std::string& source, const FirstError& err) {
   msg << "文件“" << source << "”不是有效的 XML 文件";
   if (err.seen) msg << "：第 " << err.line << " 行，" << err.message;
   return msg.str();
+}
+
+ParseError parseError(const std::string& source, const FirstError& err) {
+  return ParseError(describe(source, err), err.seen ? err.line : 0, err.seen ? err.message : "");
 }
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
@@ -330,6 +400,7 @@ Document Document::load(const std::string& path) {
   ensureInit();
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw Error("文件“" + path + "”不存在");
+  if (fs::file_size(path, ec) > kMaxTextBytes && !ec) throw tooLarge(path);
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) throw Error("文件“" + path + "”无法打开：" + std::strerror(errno));
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -338,6 +409,8 @@ Document Document::load(const std::string& path) {
     throw Error("内存不足，无法读取 " + path);
   }
   FirstError err;
+  DepthGuard guard{nullptr, &err};
+  guardDepth(ctxt, guard);
   xmlDocPtr doc;
   {
     ErrorCapture capture(err);
@@ -358,9 +431,12 @@ Document Document::parseText(std::string_view text, const std::string& source) {
 Document Document::parseMemory(std::string_view text, const std::string& source,
                                const char* encoding) {
   ensureInit();
+  if (text.size() > kMaxTextBytes) throw tooLarge(source);
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw Error("内存不足，无法读取 " + source);
   FirstError err;
+  DepthGuard guard{nullptr, &err};
+  guardDepth(ctxt, guard);
   xmlDocPtr doc;
   {
     ErrorCapture capture(err);
@@ -371,13 +447,16 @@ Document Document::parseMemory(std::string_view text, const std::string& source,
 }
 
 Document Document::adopt(_xmlDoc* doc, void* context, const std::string& source,
-                         const FirstError& err) {
+                         const FirstError& first) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
-  bool wellFormed = doc && ctxt->wellFormed;
+  const bool complete = doc && !cutShort(ctxt);
+  FirstError err = first;
+  // The line the parser stopped on, for a fault that named none.
+  if (err.line == 0 && ctxt->input) err.line = ctxt->input->line;
   xmlFreeParserCtxt(ctxt);
-  if (!wellFormed) {
+  if (!complete) {
     if (doc) xmlFreeDoc(doc);
-    throw Error(describe(source, err));
+    throw parseError(source, err);
   }
   if (!xmlDocGetRootElement(doc)) {
     xmlFreeDoc(doc);
@@ -601,6 +680,200 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
+// ---- Events -----------------------------------------------------------------
+
+namespace {
+const xmlChar* const* attributeAt(const unsigned char** attributes, int i) {
+  return reinterpret_cast<const xmlChar* const*>(attributes) + 5 * i;
+}
+std::string_view view(const xmlChar* s) { return s ? std::string_view(C(s)) : std::string_view(); }
+}  // namespace
+
+std::string_view StartTag::attribute(std::string_view localName, std::string_view nsUri) const {
+  for (int i = 0; i < attributeCount_; ++i) {
+    const xmlChar* const* a = attributeAt(attributes_, i);  // local name, prefix, URI, value, end
+    if (view(a[0]) == localName && view(a[2]) == nsUri)
+      return std::string_view(C(a[3]), static_cast<size_t>(a[4] - a[3]));
+  }
+  return {};
+}
+
+bool StartTag::hasAttribute(std::string_view localName, std::string_view nsUri) const {
+  for (int i = 0; i < attributeCount_; ++i) {
+    const xmlChar* const* a = attributeAt(attributes_, i);
+    if (view(a[0]) == localName && view(a[2]) == nsUri) return true;
+  }
+  return false;
+}
+
+std::string_view StartTag::namespaceOf(std::string_view prefix) const {
+  if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
+  for (auto it = scope_->rbegin(); it != scope_->rend(); ++it)
+    if (it->first == prefix) return it->second;
+  return {};
+}
+
+// The state of one EventStream: libxml2's push parser calls these with the
+// parser context, whose private pointer leads here. A handler's exception
+// stops the parser and is kept for the caller; nothing is thrown through
+// libxml2.
+struct EventParser {
+  EventParser(const std::string& s, Events& e) : source(s), events(e) {}
+  ~EventParser() {
+    if (ctxt) xmlFreeParserCtxt(ctxt);
+  }
+  std::string source;
+  Events& events;
+  xmlParserCtxtPtr ctxt = nullptr;
+  FirstError error;
+  std::exception_ptr failure;
+  // Declarations in scope, innermost last; libxml2 keeps the strings for the
+  // whole parse.
+  std::vector<std::pair<std::string_view, std::string_view>> scope;
+  std::vector<int> declared;                               // how many each open element made
+  bool rootEnded = false;
+
+  static EventParser& of(void* context) {
+    return *static_cast<EventParser*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+  }
+
+  void stop(const std::string& why) {
+    noteError(error, why, ctxt->input ? ctxt->input->line : 0);
+    xmlStopParser(ctxt);
+  }
+
+  template <class F>
+  void guarded(F&& f) {
+    if (failure) return;
+    try {
+      f();
+    } catch (...) {
+      failure = std::current_exception();
+      xmlStopParser(ctxt);
+    }
+  }
+
+  static void start(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* uri,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
+                    const xmlChar** attributes) {
+    EventParser& p = of(context);
+    if (static_cast<int>(p.declared.size()) >= kMaxDepth) return p.stop(tooDeep());
+    for (int i = 0; i < namespaceCount; ++i)
+      p.scope.emplace_back(view(namespaces[2 * i]), view(namespaces[2 * i + 1]));
+    p.declared.push_back(namespaceCount);
+    StartTag tag;
+    tag.localName = view(localName);
+    tag.namespaceUri = view(uri);
+    tag.attributes_ = reinterpret_cast<const unsigned char**>(attributes);
+    tag.attributeCount_ = attributeCount;
+    tag.scope_ = &p.scope;
+    p.guarded([&] { p.events.start(tag); });
+  }
+
+  static void end(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    EventParser& p = of(context);
+    if (p.declared.empty()) return;
+    p.scope.resize(p.scope.size() - static_cast<size_t>(p.declared.back()));
+    p.declared.pop_back();
+    if (p.declared.empty()) p.rootEnded = true;
+    p.guarded([&] { p.events.end(); });
+  }
+
+  static void characters(void* context, const xmlChar* text, int length) {
+    EventParser& p = of(context);
+    p.guarded([&] { p.events.text(std::string_view(C(text), static_cast<size_t>(length))); });
+  }
+
+  static void doctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    of(context).stop("不允许文档类型声明（DTD）");
+  }
+
+  // Throws what stopped the parse: a handler's exception, or the parser's fault.
+  void check(bool atEnd) {
+    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+    if (!cutShort(ctxt) && (!atEnd || rootEnded)) return;
+    if (error.line == 0 && ctxt->input) error.line = ctxt->input->line;
+    if (!error.seen) noteError(error, "文本在根元素结束之前就结束了", error.line);
+    throw parseError(source, error);
+  }
+};
+
+EventStream::EventStream(const std::string& source, Events& events)
+    : p_(std::make_unique<EventParser>(source, events)) {
+  ensureInit();
+}
+
+EventStream::~EventStream() = default;
+
+// Only the handlers below: no tree, no entities but the predefined ones, no
+// comments or processing instructions kept.
+void EventStream::start() {
+  xmlSAXHandler sax{};
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = EventParser::start;
+  sax.endElementNs = EventParser::end;
+  sax.characters = EventParser::characters;
+  sax.cdataBlock = EventParser::characters;
+  sax.ignorableWhitespace = EventParser::characters;
+  sax.internalSubset = EventParser::doctype;
+  ErrorCapture capture(p_->error);
+  p_->ctxt = xmlCreatePushParserCtxt(&sax, nullptr, head_.data(), static_cast<int>(head_.size()),
+                                     p_->source.c_str());
+  if (!p_->ctxt) throw Error("内存不足，无法读取 " + p_->source);
+  p_->ctxt->_private = p_.get();
+  xmlCtxtUseOptions(p_->ctxt, XML_PARSE_NONET | XML_PARSE_HUGE);
+  head_.clear();
+}
+
+void EventStream::feed(std::string_view piece) {
+  fed_ += piece.size();
+  if (fed_ > kMaxTextBytes) throw tooLarge(p_->source);
+  if (!p_->ctxt) {
+    // The first bytes tell the encoding: the parser is made once it has them.
+    const size_t n = std::min(piece.size(), 4 - head_.size());
+    head_.append(piece.substr(0, n));
+    piece.remove_prefix(n);
+    if (head_.size() < 4) return;
+    start();
+  }
+  // In pieces the parser takes without copying the whole text.
+  constexpr size_t kPiece = 256 * 1024;
+  while (!piece.empty() && !p_->failure && !p_->ctxt->disableSAX) {
+    const size_t n = std::min(kPiece, piece.size());
+    {
+      ErrorCapture capture(p_->error);
+      xmlParseChunk(p_->ctxt, piece.data(), static_cast<int>(n), 0);
+    }
+    piece.remove_prefix(n);
+  }
+  p_->check(false);
+}
+
+void EventStream::finish() {
+  if (!p_->ctxt) start();
+  if (!p_->failure && !p_->ctxt->disableSAX) {
+    const bool faultBefore = p_->error.seen;
+    FirstError atEnd;
+    {
+      ErrorCapture capture(atEnd);
+      xmlParseChunk(p_->ctxt, nullptr, 0, 1);
+    }
+    // A text that stops inside an element is told so, whatever the parser
+    // makes of its end.
+    if (!faultBefore && !p_->declared.empty())
+      noteError(p_->error, "文本在根元素结束之前就结束了", p_->ctxt->input ? p_->ctxt->input->line : 0);
+    else if (!faultBefore)
+      p_->error = atEnd;
+  }
+  p_->check(true);
+}
+
+void parseEvents(std::string_view text, const std::string& source, Events& events) {
+  EventStream stream(source, events);
+  stream.feed(text);
+  stream.finish();
+}
+
 // ---- Reader -----------------------------------------------------------------
 
 namespace {
@@ -611,6 +884,7 @@ Reader::Reader(const std::string& path) : path_(path), error_(std::make_unique<F
   ensureInit();
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw Error("文件“" + path + "”不存在");
+  if (fs::file_size(path, ec) > kMaxTextBytes && !ec) throw tooLarge(path);
   r_ = xmlReaderForFile(path.c_str(), nullptr, kParseOptions);
   if (!r_) throw Error("文件“" + path + "”无法打开");
   // The reader's own handler: set once, not around every read.
@@ -621,21 +895,29 @@ Reader::~Reader() {
   if (r_) xmlFreeTextReader(r_);
 }
 
-void Reader::fail() const { throw Error(describe(path_, *error_)); }
+void Reader::fail() const {
+  FirstError err = *error_;
+  // A fault found while converting the input reaches the thread's channel,
+  // not the reader's: the thread's last error names it.
+  if (!err.seen) collectError(&err, xmlGetLastError());
+  // The line the parser stopped on, for a fault that named none.
+  if (err.line == 0) err.line = xmlTextReaderGetParserLineNumber(r_);
+  throw parseError(path_, err);
+}
 
-bool Reader::read() {
-  int rc = xmlTextReaderRead(r_);
+bool Reader::advanced(int rc) {
   if (rc < 0) fail();
   type_ = rc == 1 ? xmlTextReaderNodeType(r_) : 0;
+  if (type_ == XML_READER_TYPE_ELEMENT && depth() >= kMaxDepth) {
+    noteError(*error_, tooDeep(), xmlTextReaderGetParserLineNumber(r_));
+    fail();
+  }
   return rc == 1;
 }
 
-bool Reader::skip() {
-  int rc = xmlTextReaderNext(r_);
-  if (rc < 0) fail();
-  type_ = rc == 1 ? xmlTextReaderNodeType(r_) : 0;
-  return rc == 1;
-}
+bool Reader::read() { return advanced(xmlTextReaderRead(r_)); }
+
+bool Reader::skip() { return advanced(xmlTextReaderNext(r_)); }
 
 bool Reader::isStartElement() const { return type_ == XML_READER_TYPE_ELEMENT; }
 bool Reader::isEndElement() const { return type_ == XML_READER_TYPE_END_ELEMENT; }

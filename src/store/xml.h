@@ -4,10 +4,13 @@
 // error naming the file and the line; saving is atomic and keeps the document's
 // encoding declaration, writing characters the code page lacks as character
 // references.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/error.h"
 
 struct _xmlNode;
 struct _xmlDoc;
@@ -19,6 +22,22 @@ struct FirstError;
 
 // The encoding every store file is declared with.
 inline constexpr const char* kStoreEncoding = "GB2312";
+
+// Bounds of every parse: the nesting of elements and the size of the text.
+// Within them a text node may be as large as the text (libxml2's huge-text
+// option), so a large dictionary in one SOAP value is read whole.
+inline constexpr int kMaxDepth = 256;
+inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{1} << 30;
+
+// A text that is not well-formed XML, or whose parse the library stopped
+// before its end. `line` is 0 when the parser named none.
+class ParseError : public Error {
+ public:
+  ParseError(const std::string& text, int line, std::string detail)
+      : Error(text), line(line), detail(std::move(detail)) {}
+  int line;
+  std::string detail;  // the parser's own words
+};
 
 // A non-owning handle to an element of a Document. An empty handle is false.
 class Node {
@@ -125,7 +144,7 @@ class Document {
                               const char* encoding);
   // Takes a parse result: a document or a parse error naming `source`.
   static Document adopt(_xmlDoc* doc, void* parserContext, const std::string& source,
-                        const FirstError& err);
+                        const FirstError& first);
   _xmlDoc* d_ = nullptr;
   std::string source_;
 };
@@ -169,6 +188,61 @@ void writeFileAtomically(const std::string& path, std::string_view bytes);
 // Reads a whole file; throws quill::Error naming it when it cannot.
 std::string readFile(const std::string& path);
 
+// The start tag of an element met by parseEvents. Valid during the call only.
+class StartTag {
+ public:
+  std::string_view localName;
+  std::string_view namespaceUri;
+  // An attribute by local name and namespace URI ("" for none); empty when absent.
+  std::string_view attribute(std::string_view localName, std::string_view nsUri = {}) const;
+  bool hasAttribute(std::string_view localName, std::string_view nsUri = {}) const;
+  // The namespace URI a prefix stands for at this element ("" for none).
+  std::string_view namespaceOf(std::string_view prefix) const;
+
+ private:
+  friend struct EventParser;
+  const unsigned char** attributes_ = nullptr;  // libxml2's five pointers per attribute
+  int attributeCount_ = 0;
+  const std::vector<std::pair<std::string_view, std::string_view>>* scope_ = nullptr;  // prefix, URI
+};
+
+// What a streaming parse reports, in document order.
+class Events {
+ public:
+  virtual ~Events() = default;
+  virtual void start(const StartTag& tag) = 0;
+  // Character data (text and CDATA) of the current element, in pieces.
+  virtual void text(std::string_view piece) = 0;
+  virtual void end() = 0;
+};
+
+struct EventParser;
+
+// Parses a text in one pass as it arrives, piece by piece, without building a
+// tree and without keeping what it has read. An exception thrown by a handler
+// stops the parse and is rethrown by the call that fed the piece. Throws
+// ParseError naming `source` when the text is malformed, has a document type
+// declaration, nests deeper than kMaxDepth, is larger than kMaxTextBytes or
+// (at finish) ends before its root element does.
+class EventStream {
+ public:
+  EventStream(const std::string& source, Events& events);
+  ~EventStream();
+  EventStream(const EventStream&) = delete;
+  EventStream& operator=(const EventStream&) = delete;
+  void feed(std::string_view piece);
+  void finish();
+
+ private:
+  void start();
+  std::unique_ptr<EventParser> p_;
+  std::string head_;  // the first bytes, which tell the encoding
+  std::uint64_t fed_ = 0;
+};
+
+// A whole text through an EventStream.
+void parseEvents(std::string_view text, const std::string& source, Events& events);
+
 // A forward-only streaming reader for large files that are only read.
 class Reader {
  public:
@@ -203,6 +277,7 @@ class Reader {
 
  private:
   [[noreturn]] void fail() const;
+  bool advanced(int rc);  // the result of a step: checked, the node's type taken
   _xmlTextReader* r_ = nullptr;
   std::string path_;
   std::unique_ptr<FirstError> error_;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 
 #include "sandbox_client.h"
 #include "server/sync.h"
+#include "store/dictionaries.h"
 
 namespace quill::integration {
 
@@ -36,6 +39,87 @@ std::string dictionaryValue(const std::string& path, const std::string& keyName,
     if (n.attribute(keyName) == key) return n.childText(field);
   return "<absent>";
 }
+
+// Counts the occurrences of a text.
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// A sample dictionary grown to about `bytes`: its records repeated, each copy
+// under keys of its own. The text stays as the sample has it (GB2312).
+std::string grownDictionary(const std::string& sample, const DictionaryInfo& info, size_t bytes) {
+  const std::string record = std::string("<") + info.recordElement + " ";
+  const std::string key = std::string(info.fields[0]) + "=\"";
+  const size_t first = sample.find("  " + record);
+  const size_t last = sample.rfind("</");  // the root's end tag
+  const std::string records = sample.substr(first, last - first);
+  std::string out = sample.substr(0, first);
+  for (int copy = 1; out.size() < bytes; ++copy) {
+    std::string block = records;
+    const std::string renamed = key + std::to_string(copy) + "-";
+    for (size_t at = block.find(key); at != std::string::npos; at = block.find(key, at + renamed.size()))
+      block.replace(at, key.size(), renamed);
+    out += block;
+  }
+  return out + sample.substr(last);
+}
+
+// The service's dictionaries replaced, for one test, by a large taxpayer's:
+// 44 MB in all, the levy terms alone about 30 MB; the sample set is put back
+// afterwards.
+class LargeDictionaries {
+ public:
+  LargeDictionaries() {
+    namespace fs = std::filesystem;
+    fs::remove_all(saved());  // left by a run that was killed
+    fs::rename(folder(), saved());
+    try {
+      write();
+    } catch (...) {
+      restore();
+      throw;
+    }
+  }
+  ~LargeDictionaries() { restore(); }
+  // A file of the service that is none of the 23 dictionaries.
+  void addUnknown(const std::string& name) {
+    testing::ProgramFolder::write((folder() / "ZD_Pub" / (name + ".xml")).string(),
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><version>1</version></R>");
+  }
+  size_t total() const { return total_; }
+  size_t records(const std::string& file) const { return records_.at(file); }
+
+ private:
+  static std::filesystem::path folder() { return ServiceState::root() / "dictionaries"; }
+  static std::filesystem::path saved() { return ServiceState::root() / "dictionaries.sample"; }
+  void restore() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder(), ec);
+    std::filesystem::rename(saved(), folder(), ec);
+  }
+  void write() {
+    namespace fs = std::filesystem;
+    for (const DictionaryInfo& info : dictionaryInfos()) {
+      const std::string sample = testing::ProgramFolder::read(
+          std::string(QUILL_FIXTURES) + "/dictionaries/" + (info.userFile ? "user/" : "ZD_Pub/") + info.file);
+      const std::string file = info.file;
+      const size_t bytes = file == "ZD_LvyCustomTerm.xml"   ? size_t{30} << 20
+                           : file == "ZD_ArticleItem.xml"   ? size_t{8} << 20
+                           : file == "ZD_LevyAuthDetail.xml" ? size_t{5} << 20
+                                                             : 0;
+      const std::string text = bytes ? grownDictionary(sample, info, bytes) : sample;
+      const fs::path to = folder() / (info.userFile ? kSampleUser : "ZD_Pub") / info.file;
+      fs::create_directories(to.parent_path());
+      testing::ProgramFolder::write(to.string(), text);
+      total_ += text.size();
+      records_[info.file] = occurrences(text, std::string("<") + info.recordElement + " ");
+    }
+  }
+  size_t total_ = 0;
+  std::map<std::string, size_t> records_;
+};
 
 struct SyncFixture : ::testing::Test {
   void SetUp() override {
@@ -177,6 +261,42 @@ TEST_F(Sync, AnUploadedReturnReachesTheTaxpayersOtherMachine) {
   EXPECT_EQ(second.Version, "2");
   EXPECT_EQ(second.TaxFinal, "400.00");
   EXPECT_EQ(second.FileName, first.FileName);
+}
+
+// A large taxpayer: the levy terms reach the client as one text of about
+// 30 MB in the reply, beyond libxml2's default limit on a text, and every
+// dictionary is stored whole; an entry the client does not know is refused
+// by name while the 23 are stored.
+TEST_F(Sync, ALargeTaxpayersDictionariesSynchroniseWhole) {
+  LargeDictionaries large;
+  large.addUnknown("ZD_Unknown");
+  ASSERT_GT(large.total(), size_t{44'000'000});
+  Client c;
+  c.op.passwords = {std::string(kSamplePassword)};
+  const auto start = std::chrono::steady_clock::now();
+  auto offered = SelectSyncCandidates(c.ex, "2026-10-01", "2026-11-30", kDictionaryClass);
+  ASSERT_TRUE(offered) << (c.op.shown.empty() ? "" : c.op.last().text);
+  ASSERT_EQ(offered->size(), kSharedDictionaries + kOwnDictionaries + 1);
+  auto fetched = FetchMaterials(c.ex, *offered);
+  ASSERT_TRUE(fetched);
+  ASSERT_EQ(fetched->size(), offered->size());
+  const SyncResult result = StoreSynchronised(std::move(*fetched), c.session.UserID);
+  std::cout << large.total() << " bytes of dictionaries synchronised in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+            << " ms\n";
+  EXPECT_EQ(result.message, "部分数据同步成功，以下数据未保存：\n字典表“ZD_Unknown”无法识别，未保存。");
+  EXPECT_TRUE(result.stored);
+  EXPECT_FALSE(std::filesystem::exists("xml/ZD_Pub/ZD_Unknown.xml"));
+
+  for (const DictionaryInfo& info : dictionaryInfos()) {
+    const std::string stored = testing::ProgramFolder::read(dictionaryPath(info, c.session.UserID));
+    EXPECT_EQ(occurrences(stored, std::string("<") + info.recordElement + " "), large.records(info.file))
+        << info.file;
+  }
+  std::vector<std::string> errors;
+  const Dictionaries loaded = loadDictionaries(c.session.UserID, errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(loaded.LvyCustomTermList.records.size(), large.records("ZD_LvyCustomTerm.xml"));
 }
 
 }  // namespace quill::integration

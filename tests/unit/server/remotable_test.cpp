@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
+#include "support/crafted_replies.h"
+
 namespace quill {
 
 // What goes out reads back the same: the request envelope has the shape of a reply.
 WSCommandContext roundTrip(const WSCommandContext& c) {
-  return contextFromValue(soap::decodeReturn(soap::encodeCall(kServiceNs, "execute", "wscc", toValue(c))));
+  return contextFromReply(soap::encodeCall(kServiceNs, "execute", "wscc", toValue(c)));
 }
 
 TEST(Remotable, EveryActionFormTravelsWithItsRunTimeType) {
@@ -61,6 +66,55 @@ TEST(Remotable, FieldsGoOutInTheirDeclaredOrder) {
                                              "action"}));
   EXPECT_EQ(v.field("executeTime")->type, soap::xsd("long"));
   EXPECT_EQ(v.field("target")->type, soap::xsd("int"));
+}
+
+// The items of an array become objects as they are read, whether they stand
+// in the array or are referred to from it, in the order the server wrote the
+// elements or in another; a reply fed in small pieces reads as the whole.
+TEST(Remotable, ArrayItemsReadAsTheyArriveKeepTheirOrder) {
+  const std::vector<std::string> contents = {"<A>1 &amp; 2</A>", "<B/>", "<C>三</C>"};
+  std::string inOrder = test::getReply(contents);
+  // The same with the elements the array refers to in reverse order.
+  std::string reversed = inOrder;
+  const size_t first = reversed.find("<multiRef id=\"id2\""), end = reversed.find("</soapenv:Body>");
+  std::vector<std::string> refs;
+  for (size_t at = first; at < end;) {
+    const size_t next = reversed.find("</multiRef>\n", at) + 12;
+    refs.push_back(reversed.substr(at, next - at));
+    at = next;
+  }
+  std::reverse(refs.begin(), refs.end());
+  std::string joined;
+  for (const std::string& r : refs) joined += r;
+  reversed.replace(first, end - first, joined);
+
+  WSCommandContext inlineContext;
+  MaterialForm form;
+  for (size_t i = 0; i < contents.size(); ++i) {
+    MaterialVO v;
+    v.materialId = "M" + std::to_string(i);
+    v.dataClassCode = "dic";
+    v.content = contents[i];
+    form.materialVOArray.push_back(v);
+  }
+  form.success = true;
+  inlineContext.actionForm = form;
+  const std::string inlined = soap::encodeCall(kServiceNs, "execute", "wscc", toValue(inlineContext));
+
+  for (const std::string* reply : {&std::as_const(inOrder), &std::as_const(reversed), &inlined}) {
+    for (size_t piece : {size_t{5}, reply->size()}) {
+      ContextReader reader;
+      for (size_t at = 0; at < reply->size(); at += piece) reader.feed(std::string_view(*reply).substr(at, piece));
+      const WSCommandContext c = reader.finish();
+      const auto& got = std::get<MaterialForm>(c.actionForm);
+      EXPECT_TRUE(got.success);
+      ASSERT_EQ(got.materialVOArray.size(), contents.size()) << *reply;
+      for (size_t i = 0; i < contents.size(); ++i) {
+        EXPECT_EQ(got.materialVOArray[i].materialId, "M" + std::to_string(i));
+        EXPECT_EQ(got.materialVOArray[i].content, contents[i]);
+      }
+    }
+  }
 }
 
 }  // namespace quill

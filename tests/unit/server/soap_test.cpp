@@ -15,7 +15,7 @@ const TypeName kMaterialVO{"urn:WSAgent", "MaterialVO"};
 
 std::string errorOf(std::string_view xml) {
   try {
-    decodeReturn(xml);
+    decodeReturn(std::string(xml));
   } catch (const Error& e) {
     return e.what();
   }
@@ -87,24 +87,25 @@ TEST(Soap, ReadsMultiRefRepliesByNamespaceNotPrefix) {
   <multiRef id="id3" xsi:type="b:MaterialVO" xmlns:b="urn:WSAgent"><materialId>M2</materialId></multiRef>
  </soapenv:Body>
 </soapenv:Envelope>)";
-  Value v = decodeReturn(reply);
-  ASSERT_EQ(v.kind, Value::Kind::Struct);
-  EXPECT_EQ(v.type, kContext);
+  const Reply decoded = decodeReturn(reply);
+  const Reply::Item v = decoded.value();
+  ASSERT_EQ(v.kind(), Value::Kind::Struct);
+  EXPECT_EQ(v.type(), kContext);
   EXPECT_EQ(v.text_of("commandName"), "SyncDataCommand");
-  const Value* form = v.field("actionForm");
+  const Reply::Item form = v.field("actionForm");
   ASSERT_TRUE(form);
-  EXPECT_EQ(form->type, kMaterialForm);
-  EXPECT_TRUE(form->bool_of("success"));
-  EXPECT_EQ(form->text_of("methodName"), "select");
-  EXPECT_EQ(form->field("methodName")->type, xsd("string"));
-  EXPECT_EQ(form->field("password")->kind, Value::Kind::Nil);
-  const Value* array = form->field("materialVOArray");
-  ASSERT_EQ(array->kind, Value::Kind::Array);
-  EXPECT_EQ(array->type, kMaterialVO);
-  ASSERT_EQ(array->items.size(), 2u);
-  EXPECT_EQ(array->items[0]->text_of("materialId"), "M1");
-  EXPECT_EQ(array->items[0]->text_of("content"), "<SB001/>");
-  EXPECT_EQ(array->items[1]->type, kMaterialVO);
+  EXPECT_EQ(form.type(), kMaterialForm);
+  EXPECT_TRUE(form.bool_of("success"));
+  EXPECT_EQ(form.text_of("methodName"), "select");
+  EXPECT_EQ(form.field("methodName").type(), xsd("string"));
+  EXPECT_EQ(form.field("password").kind(), Value::Kind::Nil);
+  const Reply::Item array = form.field("materialVOArray");
+  ASSERT_EQ(array.kind(), Value::Kind::Array);
+  EXPECT_EQ(array.type(), kMaterialVO);
+  ASSERT_EQ(array.count(), 2u);
+  EXPECT_EQ(array.first().text_of("materialId"), "M1");
+  EXPECT_EQ(array.first().text_of("content"), "<SB001/>");
+  EXPECT_EQ(array.first().next().type(), kMaterialVO);
 }
 
 TEST(Soap, FaultsAndGarbageAreClearErrors) {
@@ -125,22 +126,22 @@ TEST(Soap, FaultsAndGarbageAreClearErrors) {
 
 TEST(Soap, AReferencedElementIsDecodedOnceAndShared) {
   // Ten levels of double references: 1,024 leaves if copied, eleven values shared.
-  Value v = decodeReturn(test::fanOutReply(10));
-  const Value* level = &v;
+  const Reply decoded = decodeReturn(test::fanOutReply(10));
+  Reply::Item level = decoded.value();
   for (int i = 0; i < 10; ++i) {
-    ASSERT_EQ(level->fields.size(), 2u);
-    EXPECT_EQ(level->fields[0].value, level->fields[1].value) << "level " << i;
-    level = level->fields[0].value.get();
+    ASSERT_EQ(level.count(), 2u);
+    EXPECT_TRUE(level.first().same(level.first().next())) << "level " << i;
+    level = level.first();
   }
-  EXPECT_EQ(level->text_of("v"), "leaf");
+  EXPECT_EQ(level.text_of("v"), "leaf");
 }
 
 TEST(Soap, ChainsAndFanOutsBeyondTheBoundsAreRefusedWithAClearMessage) {
   // A chain as deep as a real reply could ever be decodes.
-  Value shallow = decodeReturn(test::chainReply(100));
-  const Value* end = &shallow;
-  while (const Value* next = end->field("next")) end = next;
-  EXPECT_EQ(end->text_of("v"), "end");
+  const Reply shallow = decodeReturn(test::chainReply(100));
+  Reply::Item end = shallow.value();
+  while (const Reply::Item next = end.field("next")) end = next;
+  EXPECT_EQ(end.text_of("v"), "end");
 
   // Ten thousand references in a chain (about 0.5 MB) once overflowed the stack.
   const std::string chain = test::chainReply(10000);
@@ -154,6 +155,58 @@ TEST(Soap, ChainsAndFanOutsBeyondTheBoundsAreRefusedWithAClearMessage) {
   EXPECT_EQ(errorOf(R"(<e:Envelope xmlns:e="http://schemas.xmlsoap.org/soap/envelope/"><e:Body>
     <r><v href="#a"/></r><m id="a"><x href="#b"/><y href="#b"/></m><m id="b"><z>1</z></m></e:Body></e:Envelope>)"),
             "");
+}
+
+// A text larger than libxml2's default limit on a text node (10 MB) is read
+// whole, and so is everything after it; a reply that ends early is said to be
+// incomplete, wherever it ends, never a reference that cannot be found.
+TEST(Soap, LargeTextsDecodeWholeAndAReplyCutShortIsSaidToBeIncomplete) {
+  const std::string large = "<ZD_LvyCustomTerms>" + std::string(12 << 20, 'x') + "</ZD_LvyCustomTerms>";
+  const std::string reply = test::getReply({large, "<ZD_TaxItems/>"});
+  {
+    const Reply decoded = decodeReturn(reply);
+    const Reply::Item items = decoded.value().field("actionForm").field("materialVOArray");
+    ASSERT_EQ(items.count(), 2u);
+    EXPECT_EQ(items.first().text_of("content"), large);
+    EXPECT_EQ(items.first().next().text_of("content"), "<ZD_TaxItems/>");
+  }
+  const size_t inLarge = reply.find("xxxx") + (6 << 20);
+  for (size_t cut : {inLarge, reply.find("<multiRef id=\"id3\""), reply.size() - 20}) {
+    const std::string error = errorOf(reply.substr(0, cut));
+    EXPECT_TRUE(error.starts_with("服务器的应答不完整或无法解析（第 ")) << cut << ": " << error;
+    EXPECT_EQ(error.find("找不到"), std::string::npos) << error;
+  }
+  // Bytes that are no UTF-8 in the middle of a value: incomplete too, with the line.
+  std::string garbled = reply;
+  garbled.replace(reply.find("M1"), 2, "\xFF\xFE");
+  const std::string error = errorOf(garbled);
+  EXPECT_TRUE(error.starts_with("服务器的应答不完整或无法解析（第 7 行，")) << error;
+}
+
+// The room a reply's items take once read into objects counts against the
+// reply's size: many small items that would take far more than the reply are
+// refused, as many items of the size a server writes them decode.
+TEST(Soap, ItemsCountAgainstTheReplysSize) {
+  auto arrayReply = [](size_t count, const std::string& item) {
+    std::string items;
+    for (size_t i = 0; i < count; ++i) items += item;
+    return test::craftedEnvelope(
+        "<multiRef id=\"id0\" xsi:type=\"ns2:MaterialForm\" xmlns:ns2=\"urn:WSAgent\">"
+        "<materialVOArray xsi:type=\"soapenc:Array\" xmlns:soapenc=\"http://schemas.xmlsoap.org/soap/encoding/\">" +
+        items + "</materialVOArray></multiRef>");
+  };
+  std::string full = "<item xsi:type=\"ns2:MaterialVO\">";
+  for (const char* name : {"materialId", "dataClassCode", "materialTypeCode", "materialTypeName", "fileName",
+                           "taxTermBegin", "taxTermEnd", "taxFinal", "taxStutasCode", "taxStutasName", "userId",
+                           "bankCode", "bankAccount", "declareDate", "occurTime", "version", "content", "status"})
+    full += "<" + std::string(name) + " xsi:type=\"xsd:string\">1</" + name + ">";
+  full += "</item>";
+  const size_t count = 20000;
+  const Reply decoded = decodeReturn(arrayReply(count, full));
+  EXPECT_EQ(decoded.value().field("materialVOArray").count(), count);
+  EXPECT_EQ(errorOf(arrayReply(count, "<item xsi:type=\"ns2:MaterialVO\"><v>1</v></item>")),
+            "服务器的应答中的数据项过多，超出了可以处理的上限，已拒绝。");
+  EXPECT_EQ(errorOf(arrayReply(count * 20, "<i/>")), "服务器的应答中的数据项过多，超出了可以处理的上限，已拒绝。");
 }
 
 }  // namespace quill::soap

@@ -149,49 +149,52 @@ TEST(Sync, BadReceivedDataIsRefusedWithoutWritingIt) {
   StoreDictionaries({dictionary("ZD_TaxItem", "5", "shared")}, "u1");
   MaterialVO garbage = dictionary("ZD_TaxItem", "6", "shared");
   garbage.content = "not xml";
-  for (const MaterialVO& bad : {dictionary("../ZD_Evil", "1", "shared"), dictionary("a/b", "1", "u1"), garbage})
-    EXPECT_THROW(StoreDictionaries({bad}, "u1"), Error) << bad.materialTypeName;
+  for (const MaterialVO& bad : {dictionary("../ZD_Evil", "1", "shared"), dictionary("a/b", "1", "u1"), garbage}) {
+    const auto refused = StoreDictionaries({bad}, "u1");
+    ASSERT_EQ(refused.size(), 1u) << bad.materialTypeName;
+    EXPECT_TRUE(refused[0].ends_with("，未保存。")) << refused[0];
+  }
   EXPECT_FALSE(fs::exists("xml/ZD_Evil.xml"));
   EXPECT_EQ(xml::Document::load("xml/ZD_Pub/ZD_TaxItem.xml").root().childText("version"), "5");
 }
 
 // Only the names of the 23 dictionaries become files: a server entry named
-// like the index, a material or a path outside the folder stores nothing.
+// like the index, a material or a path outside the folder stores nothing, and
+// is named while every other dictionary is stored.
 TEST(Sync, DictionariesAreStoredOnlyUnderDictionaryNames) {
   Fixture f;
   StoreMaterials({vo("A", "1", "0")}, "u1");
   const std::string index = ProgramFolder::read("xml/u1/INFO.xml");
   const std::string material = ProgramFolder::read("xml/u1/SB00120070101001.xml");
+  // The refused names between two dictionaries that are stored.
+  std::vector<MaterialVO> batch = {dictionary("ZD_TaxItem", "3", "shared")};
+  std::vector<std::string> expected;
   for (const char* name : {"INFO", "SB00120070101001", "../x", "zd_taxitem", "ZD_TaxItem.xml", ""}) {
-    try {
-      StoreDictionaries({dictionary(name, "9", "u1")}, "u1");
-      ADD_FAILURE() << name << " was taken";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.what(), "字典表“" + std::string(name) + "”无法识别，未保存。");
-    }
+    batch.push_back(dictionary(name, "9", "u1"));
+    expected.push_back("字典表“" + std::string(name) + "”无法识别，未保存。");
   }
+  batch.push_back(dictionary("ZD_BankInfo", "3", "u1"));
+  EXPECT_EQ(StoreDictionaries(batch, "u1"), expected);
   EXPECT_EQ(ProgramFolder::read("xml/u1/INFO.xml"), index);
   EXPECT_EQ(ProgramFolder::read("xml/u1/SB00120070101001.xml"), material);
   EXPECT_FALSE(fs::exists("xml/x.xml"));
   EXPECT_EQ(searchIndex("u1", "01", "", "", "", "").size(), 1u);
-
-  // In a batch, the dictionaries before a refused name are stored, those after it are not.
-  EXPECT_THROW(StoreDictionaries({dictionary("ZD_TaxItem", "3", "shared"), dictionary("INFO", "3", "u1"),
-                                  dictionary("ZD_BankInfo", "3", "u1")},
-                                 "u1"),
-               Error);
   EXPECT_EQ(xml::Document::load("xml/ZD_Pub/ZD_TaxItem.xml").root().childText("version"), "3");
-  EXPECT_FALSE(fs::exists("xml/u1/ZD_BankInfo.xml"));
+  EXPECT_EQ(xml::Document::load("xml/u1/ZD_BankInfo.xml").root().childText("version"), "3");
 }
 
 // What a synchronisation fetched is marked as uploaded and split by class:
-// materials are stored first, so a refused dictionary leaves them stored.
+// materials are stored first, then every dictionary that can be; the result
+// names what was refused, and nothing fetched is no success.
 TEST(Sync, FetchedEntriesAreMarkedUploadedAndStoredMaterialsFirst) {
   Fixture f;
   MaterialVO a = vo("A", "1", "0"), b = vo("B", "1", "0");
   a.taxStutasCode = b.taxStutasCode = "1";
   a.taxStutasName = b.taxStutasName = "已录入";
-  StoreFetched({dictionary("ZD_BankInfo", "2", "u1"), a, dictionary("ZD_TaxItem", "2", "shared"), b}, "u1");
+  const SyncResult all =
+      StoreSynchronised({dictionary("ZD_BankInfo", "2", "u1"), a, dictionary("ZD_TaxItem", "2", "shared"), b}, "u1");
+  EXPECT_EQ(all.message, "同步成功");
+  EXPECT_TRUE(all.stored);
   auto list = searchIndex("u1", "01", "", "", "", "");
   ASSERT_EQ(list.size(), 2u);
   for (const RSimpleInfo& i : list) {
@@ -203,10 +206,30 @@ TEST(Sync, FetchedEntriesAreMarkedUploadedAndStoredMaterialsFirst) {
   EXPECT_TRUE(fs::exists("xml/u1/ZD_BankInfo.xml"));
   EXPECT_TRUE(fs::exists("xml/ZD_Pub/ZD_TaxItem.xml"));
 
-  EXPECT_THROW(StoreFetched({dictionary("INFO", "3", "u1"), vo("C", "1", "0")}, "u1"), Error);
+  struct Case {
+    std::vector<MaterialVO> fetched;
+    SyncResult result;
+  };
+  MaterialVO garbage = dictionary("ZD_GbTrade", "3", "shared");
+  garbage.content = "<R>";
+  const Case cases[] = {
+      {{}, {"没有需要同步的数据", false}},
+      {{dictionary("INFO", "3", "u1"), vo("C", "1", "0"), dictionary("ZD_TaxItem", "3", "shared")},
+       {"部分数据同步成功，以下数据未保存：\n字典表“INFO”无法识别，未保存。", true}},
+      {{dictionary("ZD_Unknown", "3", "shared"), garbage},
+       {"同步失败，以下数据未保存：\n字典表“ZD_Unknown”无法识别，未保存。\n文件“字典表ZD_GbTrade.xml”不是有效的 XML 文件",
+        false}},
+  };
+  for (const Case& c : cases) {
+    const SyncResult r = StoreSynchronised(c.fetched, "u1");
+    EXPECT_TRUE(r.message.starts_with(c.result.message)) << r.message;
+    EXPECT_EQ(r.stored, c.result.stored) << r.message;
+  }
   list = searchIndex("u1", "01", "", "", "", "");
   ASSERT_EQ(list.size(), 3u) << "the index was neither replaced nor lost";
   EXPECT_EQ(list[2].MaterialId, "C");
+  EXPECT_EQ(xml::Document::load("xml/ZD_Pub/ZD_TaxItem.xml").root().childText("version"), "3");
+  EXPECT_FALSE(fs::exists("xml/ZD_Pub/ZD_GbTrade.xml"));
 }
 
 TEST(Sync, QueryOffersWhatToDownloadAndFetchKeepsEntriesWithIds) {

@@ -76,6 +76,44 @@ TEST(Transport, ACallFetchesTheDescriptionThenPostsTheEnvelope) {
   EXPECT_EQ(std::get<UserVO>(reply.actionForm).returnMsg, "修改成功");
 }
 
+// The reply is decoded as it arrives: an error page, a fault and a reply cut
+// short each end the call with their own words.
+TEST(Transport, ACallAnsweredOtherwiseThanWithAReplySaysHow) {
+  const std::string fault =
+      "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body>"
+      "<soapenv:Fault><faultcode>soapenv:Server</faultcode><faultstring>命令无法执行</faultstring>"
+      "</soapenv:Fault></soapenv:Body></soapenv:Envelope>";
+  WSCommandContext answered;
+  answered.actionForm = UserVO{"u", "", "", true, "修改成功", "changePwd"};
+  const std::string whole = soap::encodeCall(kServiceNs, "executeResponse", "executeReturn", toValue(answered));
+  struct Case {
+    std::string body;
+    const char* status;
+    std::string error;
+  } cases[] = {
+      {"<html><body>Bad Gateway</body></html>", "502 Bad Gateway", "HTTP 502"},
+      {fault, "500 Internal Server Error", "服务器返回错误：命令无法执行"},
+      {whole.substr(0, whole.size() / 2), "200 OK", "服务器的应答不完整或无法解析（第 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    Listener server;
+    std::thread peer([&] {
+      int s = ::accept(server.fd, nullptr, nullptr);
+      readRequest(s);
+      respond(s, wsdl("http://" + server.address() + "/vorn/services/WSAgent"));
+      s = ::accept(server.fd, nullptr, nullptr);
+      readRequest(s);
+      respond(s, c.body, c.status);
+    });
+    WSCommandContext request;
+    request.actionForm = UserVO{};
+    const std::string error = errorOf([&] { executeCommand(server.address(), request, HttpOptions{}); });
+    peer.join();
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
 TEST(Transport, FailuresEndWithAClearMessageOfTheirKind) {
   int closedPort;
   {

@@ -102,4 +102,42 @@ TEST(Receipts, UnreadableFileIsSetAsideAndTheCountIsBounded) {
   EXPECT_EQ(kept.back().result, "new");
 }
 
+// Receipts of large batches: as the file grows it stays within its own read
+// bound, the oldest receipts going first, and is never set aside for its
+// size; a file an earlier version let grow past the bound is cut back.
+TEST(Receipts, GrowthKeepsOneReadableFileWithTheNewestReceipts) {
+  Folder f;
+  InfoList batch;
+  for (int i = 0; i < 300; ++i) {
+    RSimpleInfo e = entry("5B0C6F3E-2A41-4C7D-9E15-" + std::to_string(100000000000 + i), "3");
+    e.FileName = "SB00120261101" + std::to_string(100 + i) + ".xml";
+    batch.push_back(e);
+  }
+  auto upload = [&](int n) {
+    return makeReceipt(std::to_string(n), "申报成功，已受理", "2026-12-01 09:00:00", "declare", "u1", batch);
+  };
+  const auto fileSize = [] { return std::filesystem::file_size(kFolder + kReceiptsFile); };
+
+  // As an earlier version left it: one batch past the bound.
+  std::string grown = "<Receipts>";
+  while (grown.size() <= kReceiptsMaxBytes) {
+    grown += "<Receipt><Result>-1</Result>";
+    for (const RSimpleInfo& m : batch) grown += "<Material><MaterialId>" + m.MaterialId + "</MaterialId></Material>";
+    grown += "</Receipt>";
+  }
+  ProgramFolder::write(kFolder + kReceiptsFile, grown + "</Receipts>");
+  ASSERT_GT(fileSize(), kReceiptsMaxBytes);
+
+  for (int n = 0; n < 400; ++n) {
+    addReceipt(kFolder, upload(n));
+    ASSERT_LE(fileSize(), kReceiptsMaxBytes) << "after upload " << n;
+  }
+  const std::vector<Receipt> kept = readReceipts(kFolder);
+  ASSERT_GT(kept.size(), 50u);
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].result, std::to_string(400 - kept.size() + i));
+  EXPECT_EQ(kept.back(), upload(399));
+  for (const auto& e : std::filesystem::directory_iterator(kFolder))
+    EXPECT_EQ(e.path().filename().string(), kReceiptsFile) << "nothing set aside";
+}
+
 }  // namespace quill

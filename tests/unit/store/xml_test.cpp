@@ -87,6 +87,132 @@ TEST(Xml, BadFilesNameTheFileAndLine) {
   EXPECT_NE(streamed.find("第 4 行"), std::string::npos) << streamed;
 }
 
+// A byte sequence the declared code page lacks is found while the input is
+// converted, before the parser counts lines; the message names its line all
+// the same, also when it lies beyond the first block converted.
+TEST(Xml, AFaultInAGb2312TextNamesItsLine) {
+  ProgramFolder folder;
+  for (int badLine : {3, 4000}) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<INFO>\n";
+    for (int line = 3; line < badLine; ++line) text += "<a>\xD3\xAA\xD2\xB5\xCB\xB0</a>\n";
+    text += "<a>\xFF\xFE</a>\n</INFO>\n";
+    ProgramFolder::write("gb.xml", text);
+    const std::string expected = "第 " + std::to_string(badLine) + " 行";
+    SCOPED_TRACE(expected);
+    const std::string loaded = errorOf([] { Document::load("gb.xml"); });
+    EXPECT_NE(loaded.find(expected), std::string::npos) << loaded;
+    const std::string parsed = errorOf([&] { Document::parse(text, "gb.xml"); });
+    EXPECT_NE(parsed.find(expected), std::string::npos) << parsed;
+    const std::string streamed = errorOf([] {
+      Reader r("gb.xml");
+      while (r.read()) {
+      }
+    });
+    EXPECT_NE(streamed.find(expected), std::string::npos) << streamed;
+  }
+}
+
+// A text node larger than libxml2's default limit (10 MB) is read whole;
+// the nesting stays bounded by our own check, with the line it is exceeded on.
+TEST(Xml, LargeTextsAreReadWholeAndNestingIsBounded) {
+  ProgramFolder folder;
+  const std::string large(12 << 20, 'x');
+  ProgramFolder::write("large.xml", "<r><a>" + large + "</a><b>after</b></r>");
+  Document doc = Document::load("large.xml");
+  EXPECT_EQ(doc.root().childText("a").size(), large.size());
+  EXPECT_EQ(doc.root().childText("b"), "after");
+  EXPECT_EQ(Document::parseText("<r><a>" + large + "</a></r>", "large").root().childText("a").size(),
+            large.size());
+
+  auto nested = [](int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      open += "<e>\n";
+      close = "</e>" + close;
+    }
+    return open + close;
+  };
+  EXPECT_NO_THROW(Document::parse(nested(kMaxDepth), "deep"));
+  ProgramFolder::write("deep.xml", nested(kMaxDepth + 1));
+  for (const std::string& error :
+       {errorOf([&] { Document::parse(nested(kMaxDepth + 1), "deep.xml"); }),
+        errorOf([] { Document::load("deep.xml"); }), errorOf([] {
+          Reader r("deep.xml");
+          while (r.read()) {
+          }
+        })}) {
+    EXPECT_NE(error.find("deep.xml"), std::string::npos) << error;
+    EXPECT_NE(error.find("第 257 行，元素嵌套超过 256 层"), std::string::npos) << error;
+  }
+}
+
+namespace {
+// Records a parse's events as text: "<name ns>", the text, "</>".
+struct Recorder : Events {
+  std::string seen;
+  std::string throwAt;
+  void start(const StartTag& tag) override {
+    if (tag.localName == throwAt) throw Error("stopped at " + throwAt);
+    seen += "<" + std::string(tag.localName) + " " + std::string(tag.namespaceUri);
+    if (tag.hasAttribute("type", "urn:x")) {
+      const std::string_view type = tag.attribute("type", "urn:x");
+      seen += " type=" + std::string(type) + "@" +
+              std::string(tag.namespaceOf(type.substr(0, type.find(':'))));
+    }
+    if (tag.hasAttribute("id")) seen += " id=" + std::string(tag.attribute("id"));
+    seen += ">";
+  }
+  void text(std::string_view piece) override { seen += piece; }
+  void end() override { seen += "</>"; }
+};
+}  // namespace
+
+TEST(Xml, ParsesEventsInOnePassAndStopsAtTheFirstFault) {
+  Recorder r;
+  parseEvents("<?xml version=\"1.0\"?><a xmlns=\"urn:a\" xmlns:x=\"urn:x\" xmlns:p=\"urn:p\">"
+              "<b x:type=\"p:T\" id=\"i1\">1 &lt; 2<![CDATA[&]]></b><p:c xmlns:p=\"urn:q\" x:type=\"p:U\"/></a>",
+              "t", r);
+  EXPECT_EQ(r.seen, "<a urn:a><b urn:a type=p:T@urn:p id=i1>1 < 2&</><c urn:q type=p:U@urn:q></></>");
+
+  // A text larger than the pieces it is fed in arrives whole.
+  Recorder large;
+  const std::string big(3 << 20, 'y');
+  parseEvents("<r>" + big + "</r>", "t", large);
+  EXPECT_EQ(large.seen, "<r >" + big + "</>");
+
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"<a>\n<b>\n", "第 2 行，文本在根元素结束之前就结束了"},
+      {"<a>\n<b></c></a>", "第 2 行"},
+      {"", "不是有效的 XML 文件"},
+      {"<!DOCTYPE a [<!ENTITY e \"x\">]>\n<a>&e;</a>", "第 1 行，不允许文档类型声明（DTD）"},
+      {[] {
+         std::string deep;
+         for (int i = 0; i < 300; ++i) deep += "<e>";
+         return deep;
+       }(),
+       "元素嵌套超过 256 层"},
+  };
+  for (const Case& c : cases) {
+    Recorder any;
+    try {
+      parseEvents(c.text, "src", any);
+      ADD_FAILURE() << c.text << " was taken";
+    } catch (const ParseError& e) {
+      EXPECT_NE(std::string(e.what()).find("文件“src”"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.text << ": " << e.what();
+    }
+  }
+  // A handler's exception ends the parse and reaches the caller as it was.
+  Recorder stopping;
+  stopping.throwAt = "c";
+  EXPECT_EQ(errorOf([&] { parseEvents("<a><b/><c/><d/></a>", "t", stopping); }), "stopped at c");
+  EXPECT_EQ(stopping.seen, "<a ><b ></>");
+}
+
 TEST(Xml, NeverExpandsEntitiesNorReadsOtherFiles) {
   ProgramFolder folder;
   ProgramFolder::write("secret.txt", "SECRET");
