@@ -174,7 +174,7 @@ class OwnHeaderReturnsTest : public QObject {
       QVERIFY(!f->saveButton()->isVisibleTo(f));
       for (int r = 0; r < land::kLines; ++r)
         for (int c : {land::kProject1, land::kProject2, land::kProject3})
-          QCOMPARE(f->detailGrid(0)->grid().cell(r, c), sheet.cell(r, c));
+          QCOMPARE(f->detailGrid(0)->grid().cell(r, c), sheet.filedText(r, c));  // as filed
       QCOMPARE(driver::shown(f, 0, landAppreciationSheet().lineRow(53), land::kProject3), QString("1040.00"));
       QCOMPARE(driver::shown(f, 1, 0, land::kScheduleProject3), QString("合同3"));
       QVERIFY(!(driver::cell(f, 0, landAppreciationSheet().lineRow(3), land::kProject1).flags() &
