@@ -1,6 +1,8 @@
 #include "base/decimal.h"
 
 #include <cctype>
+#include <cstdint>
+#include <numeric>
 
 #include "base/error.h"
 
@@ -18,19 +20,53 @@ mpz_class pow10(long n) {
   return r;
 }
 
-bool parse(const std::string& text, mpq_class& out) {
+// Powers of ten that fit an unsigned 64-bit number.
+constexpr uint64_t kPow10[] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull,
+                               10000000000000000ull,
+                               100000000000000000ull,
+                               1000000000000000000ull};
+constexpr int kSmallDigits = 18;  // digits that always fit in 64 bits
+
+void setSmall(mpz_ptr z, uint64_t v) {
+  if constexpr (sizeof(unsigned long) >= sizeof(uint64_t))
+    mpz_set_ui(z, static_cast<unsigned long>(v));
+  else
+    mpz_import(z, 1, -1, sizeof v, 0, 0, &v);
+}
+
+// Scans a decimal number and, when `out` is given, sets its value. A number
+// of up to 18 digits is built from a machine word, the rest from its digits.
+bool parse(const std::string& text, mpq_class* out) {
   size_t i = 0, n = text.size();
   while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
   while (n > i && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
   bool negative = false;
   if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::string digits;
+  const size_t start = i;
+  int count = 0;
+  uint64_t small = 0;
   long fraction = 0;
   bool point = false;
   for (; i < n; ++i) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
-      digits += c;
+      if (count < kSmallDigits) small = small * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
       if (point) ++fraction;
     } else if (c == '.' && !point) {
       point = true;
@@ -38,7 +74,8 @@ bool parse(const std::string& text, mpq_class& out) {
       break;
     }
   }
-  if (digits.empty()) return false;
+  const size_t end = i;
+  if (count == 0) return false;
   long exponent = 0;
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
@@ -52,15 +89,37 @@ bool parse(const std::string& text, mpq_class& out) {
     if (expNegative) exponent = -exponent;
   }
   if (i != n) return false;
-  mpz_class mantissa(digits, 10);
-  long scale = exponent - fraction;
-  if (scale >= 0) {
-    out = mpq_class(mantissa * pow10(scale));
+  if (!out) return true;
+  const long scale = exponent - fraction;
+  mpz_ptr num = out->get_num_mpz_t();
+  mpz_ptr den = out->get_den_mpz_t();
+  if (count <= kSmallDigits && scale <= 0 && scale >= -kSmallDigits) {
+    // Already in lowest terms once the common factors of 2 and 5 are gone.
+    const uint64_t d = kPow10[static_cast<size_t>(-scale)];
+    const uint64_t g = std::gcd(small, d);
+    setSmall(num, small / g);
+    setSmall(den, d / g);
+  } else if (count <= kSmallDigits && scale > 0 && scale <= kSmallDigits) {
+    setSmall(num, small);
+    if constexpr (sizeof(unsigned long) >= sizeof(uint64_t))
+      mpz_mul_ui(num, num, static_cast<unsigned long>(kPow10[static_cast<size_t>(scale)]));
+    else
+      mpz_mul(num, num, pow10(scale).get_mpz_t());
+    mpz_set_ui(den, 1);
   } else {
-    out = mpq_class(mantissa, pow10(-scale));
-    out.canonicalize();
+    std::string digits;
+    digits.reserve(end - start);
+    for (size_t k = start; k < end; ++k)
+      if (text[k] != '.') digits += text[k];
+    mpz_class mantissa(digits, 10);
+    if (scale >= 0) {
+      *out = mpq_class(mantissa * pow10(scale));
+    } else {
+      *out = mpq_class(mantissa, pow10(-scale));
+      out->canonicalize();
+    }
   }
-  if (negative) out = -out;
+  if (negative) mpz_neg(num, num);
   return true;
 }
 
@@ -76,14 +135,11 @@ mpz_class roundedMagnitude(const mpq_class& value) {
 
 mpq_class parseNumber(const std::string& text) {
   mpq_class out;
-  if (!parse(text, out)) throw Error("“" + text + "”不是有效的数字");
+  if (!parse(text, &out)) throw Error("“" + text + "”不是有效的数字");
   return out;
 }
 
-bool isNumber(const std::string& text) {
-  mpq_class out;
-  return parse(text, out);
-}
+bool isNumber(const std::string& text) { return parse(text, nullptr); }
 
 std::string fixedText(const mpq_class& value, int decimals) {
   mpz_class n = roundedMagnitude(value * mpq_class(pow10(decimals)));
