@@ -1,6 +1,7 @@
 #include "base/decimal.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <numeric>
 
@@ -49,24 +50,30 @@ void setSmall(mpz_ptr z, uint64_t v) {
     mpz_import(z, 1, -1, sizeof v, 0, 0, &v);
 }
 
-// Scans a decimal number and, when `out` is given, sets its value. A number
-// of up to 18 digits is built from a machine word, the rest from its digits.
-bool parse(const std::string& text, mpq_class* out) {
+// The parts of a decimal number's text.
+struct Scanned {
+  bool negative = false;
+  int count = 0;        // digits
+  uint64_t small = 0;   // the first kSmallDigits digits as a whole number
+  long scale = 0;       // value = digits x 10^scale
+  size_t start = 0, end = 0;  // the digits and the point
+};
+
+// Scans a decimal number: optional blanks, an optional sign, digits with an
+// optional decimal point, an optional exponent.
+bool scan(const std::string& text, Scanned& out) {
   size_t i = 0, n = text.size();
   while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
   while (n > i && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  const size_t start = i;
-  int count = 0;
-  uint64_t small = 0;
+  if (i < n && (text[i] == '+' || text[i] == '-')) out.negative = text[i++] == '-';
+  out.start = i;
   long fraction = 0;
   bool point = false;
   for (; i < n; ++i) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
-      if (count < kSmallDigits) small = small * 10 + static_cast<uint64_t>(c - '0');
-      ++count;
+      if (out.count < kSmallDigits) out.small = out.small * 10 + static_cast<uint64_t>(c - '0');
+      ++out.count;
       if (point) ++fraction;
     } else if (c == '.' && !point) {
       point = true;
@@ -74,8 +81,8 @@ bool parse(const std::string& text, mpq_class* out) {
       break;
     }
   }
-  const size_t end = i;
-  if (count == 0) return false;
+  out.end = i;
+  if (out.count == 0) return false;
   long exponent = 0;
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
@@ -88,18 +95,27 @@ bool parse(const std::string& text, mpq_class* out) {
     }
     if (expNegative) exponent = -exponent;
   }
-  if (i != n) return false;
+  out.scale = exponent - fraction;
+  return i == n;
+}
+
+// Scans a decimal number and, when `out` is given, sets its value. A number
+// of up to 18 digits is built from a machine word, the rest from its digits.
+bool parse(const std::string& text, mpq_class* out) {
+  Scanned sc;
+  if (!scan(text, sc)) return false;
   if (!out) return true;
-  const long scale = exponent - fraction;
+  const long scale = sc.scale;
+  const uint64_t small = sc.small;
   mpz_ptr num = out->get_num_mpz_t();
   mpz_ptr den = out->get_den_mpz_t();
-  if (count <= kSmallDigits && scale <= 0 && scale >= -kSmallDigits) {
+  if (sc.count <= kSmallDigits && scale <= 0 && scale >= -kSmallDigits) {
     // Already in lowest terms once the common factors of 2 and 5 are gone.
     const uint64_t d = kPow10[static_cast<size_t>(-scale)];
     const uint64_t g = std::gcd(small, d);
     setSmall(num, small / g);
     setSmall(den, d / g);
-  } else if (count <= kSmallDigits && scale > 0 && scale <= kSmallDigits) {
+  } else if (sc.count <= kSmallDigits && scale > 0 && scale <= kSmallDigits) {
     setSmall(num, small);
     if constexpr (sizeof(unsigned long) >= sizeof(uint64_t))
       mpz_mul_ui(num, num, static_cast<unsigned long>(kPow10[static_cast<size_t>(scale)]));
@@ -108,8 +124,8 @@ bool parse(const std::string& text, mpq_class* out) {
     mpz_set_ui(den, 1);
   } else {
     std::string digits;
-    digits.reserve(end - start);
-    for (size_t k = start; k < end; ++k)
+    digits.reserve(sc.end - sc.start);
+    for (size_t k = sc.start; k < sc.end; ++k)
       if (text[k] != '.') digits += text[k];
     mpz_class mantissa(digits, 10);
     if (scale >= 0) {
@@ -119,8 +135,19 @@ bool parse(const std::string& text, mpq_class* out) {
       out->canonicalize();
     }
   }
-  if (negative) mpz_neg(num, num);
+  if (sc.negative) mpz_neg(num, num);
   return true;
+}
+
+// The decimal digits of a whole number.
+std::string digitsOf(unsigned __int128 v) {
+  char buf[40];
+  char* p = buf + sizeof buf;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(v % 10));
+    v /= 10;
+  } while (v != 0);
+  return std::string(p, static_cast<size_t>(buf + sizeof buf - p));
 }
 
 // |value| rounded half away from zero to a whole number.
@@ -141,7 +168,39 @@ mpq_class parseNumber(const std::string& text) {
 
 bool isNumber(const std::string& text) { return parse(text, nullptr); }
 
+std::optional<SmallDecimal> smallDecimal(const std::string& text) {
+  Scanned sc;
+  if (!scan(text, sc) || sc.count > kSmallDigits || sc.scale < -kSmallDigits) return std::nullopt;
+  uint64_t units = sc.small;
+  if (sc.scale > 0) {
+    if (sc.scale > kSmallDigits || units > static_cast<uint64_t>(INT64_MAX) / kPow10[static_cast<size_t>(sc.scale)])
+      return std::nullopt;
+    units *= kPow10[static_cast<size_t>(sc.scale)];
+  }
+  const int64_t value = static_cast<int64_t>(units);  // below 10^18 (or checked above)
+  return SmallDecimal{sc.negative ? -value : value, sc.scale < 0 ? static_cast<int>(-sc.scale) : 0};
+}
+
 std::string fixedText(const mpq_class& value, int decimals) {
+  mpz_srcptr num = value.get_num_mpz_t(), den = value.get_den_mpz_t();
+  if (decimals >= 0 && decimals <= kSmallDigits && sizeof(long) >= sizeof(int64_t) &&
+      mpz_fits_slong_p(num) && mpz_fits_slong_p(den) && mpz_sgn(den) > 0) {
+    // In 128-bit integers: |value| x 10^decimals rounded half away from zero
+    // is floor((2 |n| 10^decimals + d) / 2d).
+    const long n = mpz_get_si(num);
+    const unsigned __int128 d = static_cast<unsigned long>(mpz_get_si(den));
+    const unsigned __int128 magnitude =
+        n < 0 ? static_cast<unsigned __int128>(-static_cast<__int128>(n)) : static_cast<unsigned long>(n);
+    const unsigned __int128 scaled = magnitude * kPow10[static_cast<size_t>(decimals)];
+    const unsigned __int128 rounded = (2 * scaled + d) / (2 * d);
+    std::string digits = digitsOf(rounded);
+    if (decimals > 0) {
+      if (digits.size() <= static_cast<size_t>(decimals))
+        digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+      digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
+    }
+    return (rounded != 0 && n < 0) ? "-" + digits : digits;
+  }
   mpz_class n = roundedMagnitude(value * mpq_class(pow10(decimals)));
   std::string digits = n.get_str(10);
   if (decimals > 0) {
