@@ -60,6 +60,36 @@ TEST(GridTable, RowsFooterAndRecalculation) {
   EXPECT_EQ(grid.rowCount(), 1);
 }
 
+TEST(GridTable, FooterSumsStayExactAcrossScalesAndEdits) {
+  const GridDefinition def = twoColumnDefinition();
+  GridData grid(def);
+  // Each step sets one cell of the first amount column; the footer after it.
+  struct Step {
+    int row;
+    const char* text;
+    const char* footer;
+  } steps[] = {
+      {0, "0.005", "0.01"},
+      {1, "0.005", "0.01"},
+      {2, "0.005", "0.02"},                          // 0.015, half away from zero
+      {0, "1e-12", "0.01"},                          // beyond nanounits: 0.010000000001
+      {1, "-0.0050000000001", "0.00"},               // 0.0000000000009 in all
+      {1, "999999999999999.99", "1000000000000000.00"},
+      {2, "999999999999999.99", "1999999999999999.98"},
+      {0, "1000000000000000", "1999999999999999.98"},  // too large: not an amount
+      {0, "-1E15", "1999999999999999.98"},
+      {0, " -1.5e2 ", "1999999999999849.98"},
+      {2, "abc", "999999999999849.99"},
+      {1, "", "-150.00"},
+      {0, "", "0.00"},
+  };
+  for (const Step& s : steps) {
+    grid.setCell(s.row, 1, s.text);
+    grid.refreshFooter();
+    EXPECT_EQ(grid.footer()[1], s.footer) << "row " << s.row << " set to " << s.text;
+  }
+}
+
 TEST(GridTable, ValidationStopsAtTheFirstFailingRuleAndSkipsEmptyRows) {
   const GridDefinition def = twoColumnDefinition();
   GridData grid(def);
