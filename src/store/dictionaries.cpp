@@ -1,9 +1,14 @@
 #include "store/dictionaries.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/decimal.h"
 #include "base/error.h"
@@ -498,58 +503,231 @@ bool bandApplies(const RTaxCalculateFormula& f, const std::string& articleItemCo
   return f.TaxItemCode == articleItemCode || f.TaxItemCode == articleItemCode.substr(0, 4);
 }
 
-// Whether a band holds the amount under an article item's calculate type.
-bool bandMatches(const RTaxCalculateFormula& f, const std::string& calculateType,
-                 const std::string& amountText, const std::string& divisorText) {
-  const mpq_class amount = parseNumber(amountText);
-  const mpq_class divisor = parseNumber(divisorText);
-  const mpq_class start = parseNumber(f.LevelStart);
-  const mpq_class end = parseNumber(f.LevelEnd);
+std::optional<mpq_class> numberOf(const std::string& text) {
+  if (!isNumber(text)) return std::nullopt;
+  return parseNumber(text);
+}
+
+}  // namespace
+
+// A band with its texts parsed once; a text that is not a number is kept as
+// nothing and throws, naming the text, where a lookup needs it.
+struct RateTable::Band {
+  const RTaxCalculateFormula* formula;
+  std::optional<mpq_class> start, end, levyPoint;
+  std::optional<std::string> ratePercent;  // TaxRate x 100 as text
+  explicit Band(const RTaxCalculateFormula& f)
+      : formula(&f), start(numberOf(f.LevelStart)), end(numberOf(f.LevelEnd)),
+        levyPoint(numberOf(f.LevyPoint)) {
+    if (auto rate = numberOf(f.TaxRate)) ratePercent = numberText(*rate * 100);
+  }
+  const std::string& rateText() const {
+    if (!ratePercent) parseNumber(formula->TaxRate);  // throws naming the text
+    return *ratePercent;
+  }
+};
+
+namespace {
+
+// The amount and divisor of one lookup, parsed when the first band needs
+// them, as each band compares them.
+class LookupAmounts {
+ public:
+  LookupAmounts(const std::string& amount, const std::string& divisor)
+      : amountText_(amount), divisorText_(divisor) {}
+  const mpq_class& amount() {
+    parse();
+    return amount_;
+  }
+  const mpq_class& divisor() {
+    parse();
+    return divisor_;
+  }
+
+ private:
+  void parse() {
+    if (parsed_) return;
+    amount_ = parseNumber(amountText_);
+    divisor_ = parseNumber(divisorText_);
+    parsed_ = true;
+  }
+  const std::string& amountText_;
+  const std::string& divisorText_;
+  bool parsed_ = false;
+  mpq_class amount_, divisor_;
+};
+
+// Whether a band holds the amount under an article item's calculate type:
+// "3" the amount less the levy point, "5" the amount / divisor, "6" the
+// amount / 12 / divisor, within [start, end). Any other type matches no band,
+// though its band's texts must still be numbers.
+bool bandMatches(const RateTable::Band& b, const std::string& calculateType, LookupAmounts& in) {
+  const mpq_class& amount = in.amount();
+  const mpq_class& divisor = in.divisor();
+  if (!b.start) parseNumber(b.formula->LevelStart);  // throws naming the text
+  if (!b.end) parseNumber(b.formula->LevelEnd);
   mpq_class base;
   if (calculateType == "3") {
-    base = amount - parseNumber(f.LevyPoint);
+    if (!b.levyPoint) parseNumber(b.formula->LevyPoint);
+    base = amount - *b.levyPoint;
   } else if (calculateType == "5" || calculateType == "6") {
     if (divisor == 0) throw Error("计算税率时除数不能为零");
     base = calculateType == "5" ? mpq_class(amount / divisor) : mpq_class(amount / 12 / divisor);
   } else {
     return false;
   }
-  return start <= base && base < end;
+  return *b.start <= base && base < *b.end;
+}
+
+// The rate lookup over articles and bands however they are found: `eachBand`
+// calls its function with every band of the article item, in list order, until
+// it returns true.
+template <class EachArticle, class EachBand>
+std::optional<std::string> taxRateOf(EachArticle&& eachArticle, EachBand&& eachBand,
+                                     const std::string& amount, const std::string& divisor) {
+  std::optional<std::string> rate;
+  LookupAmounts in(amount, divisor);
+  // Every article item with the code counts; the last one that gives a rate decides.
+  eachArticle([&](const RArticleItem& a, const std::optional<std::string>& fixedPercent) {
+    if (a.CalculateType == "1") {
+      if (!fixedPercent) parseNumber(a.TaxRate);  // throws naming the text
+      rate = *fixedPercent;
+    } else if (a.CalculateType == "2") {
+      rate = a.TaxRate;
+    } else {
+      // The last matching band gives the rate.
+      eachBand([&](const RateTable::Band& b) {
+        if (bandMatches(b, a.CalculateType, in)) rate = b.rateText();
+        return false;
+      });
+    }
+    return false;
+  });
+  return rate;
+}
+
+template <class EachArticle, class EachBand>
+std::optional<std::string> quickDeductionOf(EachArticle&& eachArticle, EachBand&& eachBand,
+                                            const std::string& amount,
+                                            const std::string& divisor) {
+  std::optional<std::string> out;
+  LookupAmounts in(amount, divisor);
+  // The first article item with the code decides, and its first matching band.
+  eachArticle([&](const RArticleItem& a, const std::optional<std::string>&) {
+    if (a.CalculateType == "1" || a.CalculateType == "2") {
+      out = "0";
+      return true;
+    }
+    eachBand([&](const RateTable::Band& b) {
+      if (!bandMatches(b, a.CalculateType, in)) return false;
+      out = b.formula->QuickDeduction;
+      return true;
+    });
+    return true;
+  });
+  return out;
+}
+
+std::optional<std::string> percentOf(const std::string& fraction) {
+  if (auto rate = numberOf(fraction)) return numberText(*rate * 100);
+  return std::nullopt;
+}
+
+// Article items and bands straight from the lists, each band parsed as it is reached.
+auto listedArticles(const Dictionaries& d, const std::string& code) {
+  return [&d, &code](auto&& f) {
+    for (const RArticleItem& a : d.ArticleItemList.records)
+      if (a.ArticleItemCode == code && f(a, a.CalculateType == "1" ? percentOf(a.TaxRate)
+                                                                   : std::optional<std::string>()))
+        return;
+  };
+}
+auto listedBands(const Dictionaries& d, const std::string& code) {
+  return [&d, &code](auto&& f) {
+    for (const RTaxCalculateFormula& band : d.TaxCalculateFormulaList.records)
+      if (bandApplies(band, code) && f(RateTable::Band(band))) return;
+  };
 }
 
 }  // namespace
 
 std::optional<std::string> getTaxRate(const Dictionaries& d, const std::string& articleItemCode,
                                       const std::string& amount, const std::string& divisor) {
-  std::optional<std::string> rate;
-  for (const RArticleItem& a : d.ArticleItemList.records) {
-    if (a.ArticleItemCode != articleItemCode) continue;
-    if (a.CalculateType == "1") {
-      rate = numberText(parseNumber(a.TaxRate) * 100);
-    } else if (a.CalculateType == "2") {
-      rate = a.TaxRate;
-    } else {
-      for (const RTaxCalculateFormula& f : d.TaxCalculateFormulaList.records)
-        if (bandApplies(f, articleItemCode) && bandMatches(f, a.CalculateType, amount, divisor))
-          rate = numberText(parseNumber(f.TaxRate) * 100);
-    }
-  }
-  return rate;
+  return taxRateOf(listedArticles(d, articleItemCode), listedBands(d, articleItemCode), amount,
+                   divisor);
 }
 
 std::optional<std::string> getQuickDeduction(const Dictionaries& d,
                                              const std::string& articleItemCode,
                                              const std::string& amount,
                                              const std::string& divisor) {
+  return quickDeductionOf(listedArticles(d, articleItemCode), listedBands(d, articleItemCode),
+                          amount, divisor);
+}
+
+// ---- The rate table: the same lookups over an index made once.
+
+struct RateTable::Article {
+  const RArticleItem* item;
+  std::optional<std::string> fixedPercent;  // calculate type "1": TaxRate x 100
+};
+
+RateTable::RateTable(const Dictionaries& d) {
+  articles_.reserve(d.ArticleItemList.records.size());
   for (const RArticleItem& a : d.ArticleItemList.records) {
-    if (a.ArticleItemCode != articleItemCode) continue;
-    if (a.CalculateType == "1" || a.CalculateType == "2") return "0";
-    for (const RTaxCalculateFormula& f : d.TaxCalculateFormulaList.records)
-      if (bandApplies(f, articleItemCode) && bandMatches(f, a.CalculateType, amount, divisor))
-        return f.QuickDeduction;
-    return std::nullopt;
+    articles_.push_back({&a, a.CalculateType == "1" ? percentOf(a.TaxRate) : std::nullopt});
+    articlesByCode_[a.ArticleItemCode].push_back(articles_.size() - 1);
   }
-  return std::nullopt;
+  bands_.reserve(d.TaxCalculateFormulaList.records.size());
+  for (const RTaxCalculateFormula& f : d.TaxCalculateFormulaList.records) {
+    bands_.emplace_back(f);
+    bandsByKey_[f.TaxItemCode].push_back(bands_.size() - 1);
+  }
+}
+
+RateTable::~RateTable() = default;
+RateTable::RateTable(RateTable&&) noexcept = default;
+
+const std::vector<size_t>* RateTable::positions(const std::unordered_map<std::string, std::vector<size_t>>& map,
+                                                const std::string& key) {
+  const auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+template <class F>
+void RateTable::eachArticle(const std::string& code, F&& f) const {
+  if (const std::vector<size_t>* at = positions(articlesByCode_, code))
+    for (size_t i : *at)
+      if (f(*articles_[i].item, articles_[i].fixedPercent)) return;
+}
+
+// The bands keyed by the code and those keyed by its first four characters,
+// merged back into list order.
+template <class F>
+void RateTable::eachBand(const std::string& code, F&& f) const {
+  const std::vector<size_t>* whole = positions(bandsByKey_, code);
+  const std::string prefix = code.substr(0, 4);
+  const std::vector<size_t>* head = prefix == code ? nullptr : positions(bandsByKey_, prefix);
+  size_t i = 0, j = 0;
+  const size_t n = whole ? whole->size() : 0, m = head ? head->size() : 0;
+  while (i < n || j < m) {
+    const size_t next = j >= m || (i < n && (*whole)[i] < (*head)[j]) ? (*whole)[i++] : (*head)[j++];
+    if (f(bands_[next])) return;
+  }
+}
+
+std::optional<std::string> RateTable::taxRate(const std::string& articleItemCode,
+                                              const std::string& amount,
+                                              const std::string& divisor) const {
+  return taxRateOf([&](auto&& f) { eachArticle(articleItemCode, f); },
+                   [&](auto&& f) { eachBand(articleItemCode, f); }, amount, divisor);
+}
+
+std::optional<std::string> RateTable::quickDeduction(const std::string& articleItemCode,
+                                                     const std::string& amount,
+                                                     const std::string& divisor) const {
+  return quickDeductionOf([&](auto&& f) { eachArticle(articleItemCode, f); },
+                          [&](auto&& f) { eachBand(articleItemCode, f); }, amount, divisor);
 }
 
 }  // namespace quill

@@ -4,6 +4,8 @@
 // forms and the rate lookups. Their records are in base/dictionary_lists.h.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/dictionary_lists.h"
@@ -81,5 +83,40 @@ std::optional<std::string> getQuickDeduction(const Dictionaries& d,
                                              const std::string& articleItemCode,
                                              const std::string& amount,
                                              const std::string& divisor);
+
+// The same two lookups over an index of the article items and the bands,
+// their texts parsed once: for recomputing many rows with one set of
+// dictionaries, which must outlive the table and not change while it is used.
+// Gives what getTaxRate and getQuickDeduction give, and throws where they throw.
+class RateTable {
+ public:
+  explicit RateTable(const Dictionaries& d);
+  ~RateTable();
+  RateTable(RateTable&&) noexcept;
+  RateTable(const RateTable&) = delete;
+  RateTable& operator=(const RateTable&) = delete;
+
+  std::optional<std::string> taxRate(const std::string& articleItemCode, const std::string& amount,
+                                     const std::string& divisor) const;
+  std::optional<std::string> quickDeduction(const std::string& articleItemCode,
+                                            const std::string& amount,
+                                            const std::string& divisor) const;
+
+  struct Band;
+
+ private:
+  struct Article;
+  static const std::vector<size_t>* positions(
+      const std::unordered_map<std::string, std::vector<size_t>>& map, const std::string& key);
+  template <class F>
+  void eachArticle(const std::string& code, F&& f) const;
+  template <class F>
+  void eachBand(const std::string& code, F&& f) const;
+
+  std::vector<Article> articles_;
+  std::vector<Band> bands_;
+  std::unordered_map<std::string, std::vector<size_t>> articlesByCode_;
+  std::unordered_map<std::string, std::vector<size_t>> bandsByKey_;
+};
 
 }  // namespace quill

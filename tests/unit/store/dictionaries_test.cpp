@@ -216,3 +216,70 @@ TEST(Dictionaries, RateLookupsRefuseBadNumbers) {
 }
 
 }  // namespace quill
+
+namespace quill {
+
+namespace {
+
+// Every lookup of the rate table against the lists: the same rate and quick
+// deduction, or the same error, for every code, amount and divisor.
+struct Outcome {
+  std::optional<std::string> value;
+  std::string error;  // the message when the lookup threw
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+template <class Lookup>
+Outcome outcomeOf(Lookup&& lookup) {
+  try {
+    return {lookup(), {}};
+  } catch (const Error& e) {
+    return {std::nullopt, e.what()};
+  }
+}
+
+}  // namespace
+
+TEST(Dictionaries, RateTableAnswersEveryLookupAsTheLists) {
+  Dictionaries d;
+  d.ArticleItemList.records = {
+      article("030101", "0301", "0.05", "1"), article("080101", "0801", "3", "2"),
+      article("070101", "0701", "", "3"),     article("070201", "0702", "", "5"),
+      article("070301", "0703", "", "6"),     article("079901", "0799", "", "4"),
+      article("060101", "0601", "五", "1"),   article("0701", "0701", "", "3"),
+      // A second item of a code: the rate of the last, the quick deduction of the first.
+      article("030101", "0301", "", "3"),
+  };
+  d.TaxCalculateFormulaList.records = {
+      band("0701", "0", "0", "1e9", "0.2", "7"),  // by the first four characters, before the code's own
+      band("070101", "800", "0", "500", "0.05", "0"),
+      band("070101", "800", "500", "2000", "0.1", "25"),
+      band("0701", "0", "0", "1e9", "0.3", "9"),
+      band("0702", "0", "0", "1000", "0.03", "0"),
+      band("0702", "0", "1000", "5000", "0.1", "105"),
+      band("070301", "0", "0", "3000", "0.03", "0"),
+      band("070301", "0", "3000", "12000", "率", "210"),
+      band("0799", "0", "起", "1", "0.1", "0"),   // no number, under a type that matches no band
+      band("030101", "点", "0", "1000", "0.07", "1"),
+  };
+  const RateTable table(d);
+  for (const char* code :
+       {"030101", "080101", "070101", "070201", "070301", "079901", "060101", "0701", "nope", ""})
+    for (const char* amount : {"100", "1300", "3000", "48000", "12元", ""})
+      for (const char* divisor : {"1", "2", "0", "x"}) {
+        const std::string c = code, a = amount, v = divisor;
+        EXPECT_EQ(outcomeOf([&] { return table.taxRate(c, a, v); }),
+                  outcomeOf([&] { return getTaxRate(d, c, a, v); }))
+            << code << " " << amount << " " << divisor;
+        EXPECT_EQ(outcomeOf([&] { return table.quickDeduction(c, a, v); }),
+                  outcomeOf([&] { return getQuickDeduction(d, c, a, v); }))
+            << code << " " << amount << " " << divisor;
+      }
+  // The table is not one of constant answers: the cases above reach values and errors.
+  EXPECT_EQ(table.taxRate("070101", "1300", "1"), "30");
+  EXPECT_EQ(table.quickDeduction("070101", "1300", "1"), "7");
+  EXPECT_EQ(table.taxRate("070201", "2000", "2"), "10");
+  EXPECT_THROW(table.taxRate("030101", "100", "1"), Error) << "a levy point that is no number";
+  EXPECT_EQ(table.quickDeduction("030101", "100", "1"), "0");
+}
+
+}  // namespace quill
