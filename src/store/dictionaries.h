@@ -25,16 +25,35 @@ const std::vector<DictionaryInfo>& dictionaryInfos();
 // Where a dictionary file lives: "xml/ZD_Pub/<file>" or "xml/<user id>/<file>".
 std::string dictionaryPath(const DictionaryInfo& info, const std::string& userId);
 
+// Where the lists of a load came from.
+struct DictionaryLoadReport {
+  size_t fromCache = 0;  // taken from a folder's dictionaries.cache
+  size_t parsed = 0;     // read from their XML files
+};
+
 // Loads all 23 dictionaries: the user's four from the user folder, the others
 // from xml/ZD_Pub/. A missing file gives an empty list; a file that cannot be
 // read or parsed gives an empty list too and its error (naming the file and
 // line) is added to `errors`.
-Dictionaries loadDictionaries(const std::string& userId, std::vector<std::string>& errors);
+// What is read is kept in a binary cache beside the files (dictionaries.cache
+// in each folder), used for a file only while the file is as it was (size,
+// times, inode, version) and only when the cache reads back whole; the lists
+// are the same either way.
+Dictionaries loadDictionaries(const std::string& userId, std::vector<std::string>& errors,
+                              DictionaryLoadReport* report = nullptr);
 
 // Loads one dictionary file into a list of its record type; throws quill::Error
 // naming the file and line when it is malformed. A missing file gives an empty list.
 template <class R>
 DictList<R> loadDictionary(const std::string& path);
+
+// One list as the binary cache holds it, and back: for tests and fuzzing of
+// the cache's reader. Decoding gives false (and a partial list) for bytes that
+// are not one whole list of the record type's schema.
+template <class R>
+std::string encodeCachedList(const DictList<R>& list);
+template <class R>
+bool decodeCachedList(std::string_view bytes, DictList<R>& out);
 
 // ---- Code-to-name lookups: the last record with that code decides; "" when none.
 std::string GetManageTrade(const Dictionaries& d, const std::string& manageCode);
