@@ -140,6 +140,9 @@ class EditGrid : public QWidget {
   // another row, and the row holds more than that text, so it stays.
   void duplicateKept(int row, int otherRow);
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void updateHeight();
   void applySpans();
