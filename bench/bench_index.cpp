@@ -17,6 +17,7 @@
 
 #include "generate.h"
 #include "ratio_reporter.h"
+#include "store/dictionaries.h"
 #include "store/doc_index.h"
 #include "store/guid.h"
 #include "store/materials.h"
@@ -113,8 +114,9 @@ void BM_SearchIndex(benchmark::State& state) {
     benchmark::DoNotOptimize(searchIndex(kUser, kClassReturns, "2005-01-01", "2", "", "2006-12-31"));
 }
 
-// A user folder of a given size: its index, and a file for every entry older
-// than the index, as after saves that all completed.
+// A user folder of a given size: its index, a file for every entry older
+// than the index, as after saves that all completed, and the user's own
+// dictionaries, which no entry names.
 struct Folder {
   std::string user;
   explicit Folder(long count) : user("open" + std::to_string(count)) {
@@ -123,6 +125,9 @@ struct Folder {
       const std::string path = "xml/" + user + "/" + e.FileName;
       if (!std::filesystem::exists(path)) std::ofstream(path) << "<" << e.MaterialTypeCode << "/>";
     }
+    for (const DictionaryInfo& info : dictionaryInfos())
+      if (info.userFile)
+        std::ofstream(dictionaryPath(info, user)) << "<R><version>1</version></R>";
     std::filesystem::last_write_time(indexPath(user), std::filesystem::file_time_type::clock::now());
   }
 };

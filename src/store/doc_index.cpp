@@ -680,9 +680,25 @@ IndexRepair repairFolder(const std::string& userId, const MaterialFactsReader& r
       unnamed.push_back(&f);
   std::sort(unnamed.begin(), unnamed.end(),
             [](const FolderEntry* a, const FolderEntry* b) { return a->name < b->name; });
+  // Read before the tree is loaded: most of them are the user's own
+  // dictionaries, which leave the index as it is.
+  struct Orphan {
+    const FolderEntry* file;
+    MaterialFacts facts;
+  };
+  std::vector<Orphan> orphans;
+  for (const FolderEntry* file : unnamed) {
+    std::optional<MaterialFacts> f;
+    try {
+      f = read(folder + file->name);
+    } catch (const Error&) {
+      continue;  // not a readable material: not ours to touch
+    }
+    if (f) orphans.push_back({file, std::move(*f)});  // otherwise another kind of file
+  }
 
   IndexRepair out;
-  if (updates.empty() && unnamed.empty()) {
+  if (updates.empty() && orphans.empty()) {
     // Files newer than the index that hold what it says (a folder restored or
     // copied): the index's time records that they were checked, so the next
     // opening does not read them again. Its content stays as it is.
@@ -718,21 +734,15 @@ IndexRepair repairFolder(const std::string& userId, const MaterialFactsReader& r
       }
 
   std::unordered_set<std::string_view> ids;
-  if (!unnamed.empty()) {
-    ids.reserve(entries.size() + unnamed.size());
+  if (!orphans.empty()) {
+    ids.reserve(entries.size() + orphans.size());
     for (const IndexedFile& e : entries) ids.insert(e.id);
   }
   std::vector<std::string> orphanIds;  // ids indexed here, owned while `ids` views them
-  orphanIds.reserve(unnamed.size());
-  for (const FolderEntry* file : unnamed) {
-    const std::string& name = file->name;
-    std::optional<MaterialFacts> f;
-    try {
-      f = read(folder + name);
-    } catch (const Error&) {
-      continue;  // not a readable material: not ours to touch
-    }
-    if (!f) continue;  // another kind of file (a dictionary)
+  orphanIds.reserve(orphans.size());
+  for (Orphan& orphan : orphans) {
+    const std::string& name = orphan.file->name;
+    const MaterialFacts* f = &orphan.facts;
     bool indexed = false;
     if (!f->MaterialId.empty() && !ids.count(f->MaterialId) && isSafePathComponent(name)) {
       RSimpleInfo info;

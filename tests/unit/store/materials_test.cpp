@@ -462,6 +462,8 @@ TEST_F(Materials, ARestoredFolderIsCheckedOnce) {
         contentFor(*materialLayout(e.DataClassCode, e.MaterialTypeCode), false), e, dicts_);
     fs::last_write_time("xml/u1/" + file, now - std::chrono::hours(1));
   }
+  // The user's own dictionary, restored too: no entry names it.
+  ProgramFolder::write("xml/u1/ZD_BankInfo.xml", "<R><version>1</version></R>");
   fs::last_write_time("xml/u1/INFO.xml", now - std::chrono::hours(2));
   const std::string index = ProgramFolder::read("xml/u1/INFO.xml");
   int reads = 0;
@@ -472,16 +474,18 @@ TEST_F(Materials, ARestoredFolderIsCheckedOnce) {
 
   // The first opening reads them all and changes nothing the index says...
   IndexRepair first = repairIndex("u1", counting);
-  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(reads, 4);
   EXPECT_EQ(first.entriesUpdated + first.orphansIndexed, 0);
+  EXPECT_TRUE(first.movedAside.empty());
   EXPECT_EQ(ProgramFolder::read("xml/u1/INFO.xml"), index);
-  // ...and the next ones read none.
+  // ...and the next ones read none of the materials (the dictionary's head only).
   reads = 0;
   repairIndex("u1", counting);
-  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(reads, 1);
+  EXPECT_TRUE(fs::exists("xml/u1/ZD_BankInfo.xml"));
 
   // A save killed before its index after the check is still found: its file
-  // alone is read, and its entry repaired.
+  // alone is read (besides the dictionary's head), and its entry repaired.
   const fs::file_time_type checked = fs::last_write_time("xml/u1/INFO.xml");
   resaved.TaxFinal = "77.00";
   saveMaterial(contentFor(gs, false), resaved, dicts_);
@@ -489,7 +493,7 @@ TEST_F(Materials, ARestoredFolderIsCheckedOnce) {
   fs::last_write_time("xml/u1/INFO.xml", checked);
   reads = 0;
   EXPECT_EQ(repairIndex("u1", counting).entriesUpdated, 1);
-  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(reads, 2);
   const RSimpleInfo back = searchIndex("u1", "03", "", "", "GS001", "").at(0);
   EXPECT_EQ(back.Version, "2");
   EXPECT_EQ(back.TaxFinal, "77.00");
