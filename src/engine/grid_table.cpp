@@ -18,9 +18,19 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// Whether a number read without GMP lies below 10^15 in magnitude.
+bool belowAmountLimit(const SmallDecimal& d) {
+  // |units| < 10^(15 + scale); past 10^18 every 64-bit value is.
+  if (d.scale > 3) return true;
+  int64_t limit = 1000000000000000;
+  for (int i = 0; i < d.scale; ++i) limit *= 10;
+  return d.units < limit && d.units > -limit;
+}
+
 // An amount a cell may hold: a number below 10^15 in magnitude. Larger
 // numbers are typing errors and are refused like any other non-number.
 bool isAmount(const std::string& text) {
+  if (const std::optional<SmallDecimal> d = smallDecimal(text)) return belowAmountLimit(*d);
   if (!quill::isNumber(text)) return false;
   static const mpq_class limit(mpz_class("1000000000000000"));
   return abs(parseNumber(text)) < limit;
@@ -32,7 +42,10 @@ bool isAmount(const std::string& text) {
 
 const std::string& RowRef::text(int column) const { return grid_.cell(row_, column); }
 void RowRef::set(int column, std::string text) { grid_.setCell(row_, column, std::move(text)); }
-bool RowRef::blank(int column) const { return trimmed(text(column)).empty(); }
+bool RowRef::blank(int column) const {
+  const std::string& t = text(column);
+  return std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
 bool RowRef::isNumber(int column) const { return isAmount(text(column)); }
 
 namespace {
@@ -68,12 +81,26 @@ std::vector<ColumnDefinition> columnTable(const std::string& grid, int count,
 
 // ---- Grid data ----------------------------------------------------------------
 
+// A column's sum: the amounts of up to nine decimals added as whole
+// nanounits (exact, and without GMP), the others as rationals.
 struct GridData::Sums {
   std::vector<mpq_class> total;
+  std::vector<__int128> nanos;
+  mpq_class sum(size_t column) const {
+    __int128 n = nanos[column];
+    const bool negative = n < 0;
+    unsigned __int128 m = negative ? static_cast<unsigned __int128>(-n) : static_cast<unsigned __int128>(n);
+    mpz_class whole(static_cast<unsigned long>(static_cast<uint64_t>(m >> 64)));
+    whole <<= 64;
+    whole += mpz_class(static_cast<unsigned long>(static_cast<uint64_t>(m)));
+    if (negative) whole = -whole;
+    return total[column] + mpq_class(whole, mpz_class(1000000000));
+  }
 };
 
 GridData::GridData(const GridDefinition& def) : def_(&def), sums_(std::make_unique<Sums>()) {
   sums_->total.resize(def.columns.size());
+  sums_->nanos.resize(def.columns.size());
   if (def.isSheet()) {
     // A sheet's lines, with their fixed texts.
     rows_.assign(def.lines.size(), std::vector<std::string>(def.columns.size()));
@@ -96,8 +123,16 @@ GridData& GridData::operator=(GridData&&) noexcept = default;
 
 // Adds (sign 1) or removes (sign -1) a cell's amount from its column's sum.
 void GridData::account(int column, const std::string& text, int sign) {
-  if (def_->columns[static_cast<size_t>(column)].footer != FooterKind::Sum || !isAmount(text))
+  if (def_->columns[static_cast<size_t>(column)].footer != FooterKind::Sum) return;
+  if (const std::optional<SmallDecimal> d = smallDecimal(text); d && d->scale <= 9) {
+    if (!belowAmountLimit(*d)) return;
+    static constexpr int64_t kNanos[] = {1000000000, 100000000, 10000000, 1000000, 100000,
+                                         10000,      1000,      100,      10,      1};
+    const __int128 nanos = static_cast<__int128>(d->units) * kNanos[d->scale];
+    sums_->nanos[static_cast<size_t>(column)] += sign > 0 ? nanos : -nanos;
     return;
+  }
+  if (!isAmount(text)) return;
   if (sign > 0)
     sums_->total[static_cast<size_t>(column)] += parseNumber(text);
   else
@@ -313,7 +348,7 @@ void GridData::refreshFooter() {
         footer_[c] = "——";
         break;
       case FooterKind::Sum:
-        footer_[c] = fixedText(sums_->total[c], 2);
+        footer_[c] = fixedText(sums_->sum(c), 2);
         break;
       case FooterKind::Label:
         footer_[c] = def_->columns[c].footerText;

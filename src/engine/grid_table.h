@@ -140,6 +140,9 @@ struct RecalcContext {
   const Dictionaries& dictionaries;
   std::string materialType;
   const Clock* clock = nullptr;
+  // The rate lookups over the same dictionaries, indexed once, where many
+  // rows are recomputed together; nullptr: looked up in the lists.
+  const RateTable* rates = nullptr;
 };
 
 // A validation rule: passes or fails for one row, with its message text.

@@ -573,7 +573,12 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   footer_->setSelectionMode(QAbstractItemView::NoSelection);
   footer_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   footer_->setFixedHeight(kRowHeight);
-  footer_->setStyleSheet("QTableView { background: palette(button); }");
+  // The footer's ground is the button colour (as headings are), set by palette:
+  // a style sheet per grid costs more than the rest of the grid to build.
+  QPalette footerColours = footer_->palette();
+  for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
+    footerColours.setBrush(role, footerColours.button());
+  footer_->setPalette(footerColours);
   footer_->setVisible(def.hasFooter());
 
   const auto& columns = grid.definition().columns;
@@ -647,8 +652,6 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
               view_->setCurrentIndex(model_->index(row, column));
             });
           }, Qt::DirectConnection);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QString("#%1 { border: 1px solid palette(mid); }").arg(objectName()));
   hbar_->hide();
   applySpans();
   updateHeight();
@@ -708,6 +711,13 @@ void EditGrid::revealCell(const QModelIndex& index) {
     const QPoint centre = viewport->mapTo(area->widget(), cell.center());
     area->ensureVisible(centre.x(), centre.y(), cell.width() / 2 + 2, cell.height() / 2 + 2);
   }
+}
+
+// A one-pixel frame in the palette's mid colour, inside the layout's margin.
+void EditGrid::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void EditGrid::setReadOnly(bool readOnly) {
