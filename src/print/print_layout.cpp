@@ -307,9 +307,19 @@ std::vector<double> columnWidths(const std::vector<ColumnNeed>& columns, double 
       widths[i] = own + extra * (natural > 0 ? own / natural : 1.0 / static_cast<double>(n));
     }
   } else if (least < available) {
-    const double share = (available - least) / (natural - least);
-    for (size_t i = 0; i < n; ++i)
-      widths[i] = columns[i].least + share * (std::max(columns[i].natural, columns[i].least) - columns[i].least);
+    // The room over the least is shared evenly, a column taking no more than
+    // it lacks: short headings stand on one line, long ones wrap.
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
+    auto lack = [&](size_t i) { return std::max(columns[i].natural, columns[i].least) - columns[i].least; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lack(a) < lack(b); });
+    double room = available - least;
+    size_t left = n;
+    for (size_t i : order) {
+      const double share = std::min(lack(i), room / static_cast<double>(left--));
+      widths[i] = columns[i].least + share;
+      room -= share;
+    }
   } else {
     for (size_t i = 0; i < n; ++i) widths[i] = columns[i].least;
   }

@@ -97,8 +97,8 @@ double leastWidth(const std::vector<ColumnNeed>& columns);
 // Widths of a table's columns in `available` room. When every text fits on
 // one line the table is as wide as that or, with room, as `preferred` (its
 // width on screen); otherwise every column gets its least and the rest of
-// the room goes to the columns whose texts wrap, in proportion to what they
-// lack. A table whose least is wider than the room gets its least.
+// the room is shared evenly among the columns whose texts wrap, none taking
+// more than it lacks. A table whose least is wider than the room gets its least.
 std::vector<double> columnWidths(const std::vector<ColumnNeed>& columns, double available,
                                  double preferred);
 

@@ -275,6 +275,10 @@ TEST(PrintColumns, WidthsComeFromTheContent) {
   EXPECT_DOUBLE_EQ(w[0], 180);
   EXPECT_DOUBLE_EQ(w[1], 100);
   EXPECT_DOUBLE_EQ(w[2], 20);
+  // Two wrapping columns: the one that lacks little stands on one line.
+  w = columnWidths({{30, 40}, {30, 130}}, 110, 0);
+  EXPECT_DOUBLE_EQ(w[0], 40);
+  EXPECT_DOUBLE_EQ(w[1], 70);
   // Less than the least: the least, for the painter to shrink its type.
   w = columnWidths(need, 200, 540);
   EXPECT_DOUBLE_EQ(sum(w), 240);
