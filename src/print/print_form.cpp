@@ -491,8 +491,10 @@ struct CopyFonts {
             if (nl == std::string::npos) break;
             start = nl + 1;
           }
-          least += 2 * pad;
-          natural += 2 * pad;
+          // The padding, and a unit of slack: a cell's inner width is
+          // computed from its place on the page and may come out a hair less.
+          least += 2 * pad + 1;
+          natural += 2 * pad + 1;
           if (c.columnSpan > 1) {
             spans.push_back({i, static_cast<size_t>(c.columnSpan), least, natural});
           } else {

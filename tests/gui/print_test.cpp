@@ -297,6 +297,48 @@ class PrintTest : public QObject {
     }
   }
 
+  // A grid drawn narrow on screen whose codes need more than a portrait page
+  // turns the page across, and one wider still prints in smaller type: either
+  // way every code stands whole on one line.
+  void wideCodesTurnThePageOrShrinkTheType() {
+    const struct {
+      int columns;
+      bool landscape;
+    } cases[] = {{3, false}, {6, true}, {11, true}};
+    for (const auto& c : cases) {
+      print::Document doc;
+      print::Block b;
+      b.kind = print::Block::Kind::Table;
+      b.table.widths.assign(static_cast<size_t>(c.columns), 60);
+      QStringList codes;
+      print::Row heading;
+      for (int col = 0; col < c.columns; ++col) heading.push_back({"银行帐号(" + std::to_string(col + 1) + ")"});
+      b.table.headings.push_back(heading);
+      for (int row = 0; row < 4; ++row) {
+        print::Row r;
+        for (int col = 0; col < c.columns; ++col) {
+          const std::string code = "62220210011234" + std::to_string(100000 + 100 * row + col);
+          codes << QString::fromStdString(code);
+          r.push_back({code});
+        }
+        b.table.rows.push_back(r);
+      }
+      doc.blocks.push_back(b);
+      QCOMPARE(landscapeCopy(doc), c.landscape);
+      QTemporaryDir out;
+      const QString pdf = out.filePath("wide.pdf");
+      QVERIFY(writeCopyPdf(doc, print::CopyFacts{"W1", "1", "已录入", Date{2026, 12, 11}, std::nullopt},
+                           pdf.toStdString(), [](int, int, const QString&) { return true; }).done);
+      keepPages(pdf, ("print_wide_" + std::to_string(c.columns)).c_str());
+      const QRegularExpression size("Page size:\\s+([\\d.]+) x ([\\d.]+)");
+      const auto m = size.match(run("pdfinfo", {pdf}));
+      QVERIFY(m.hasMatch());
+      QCOMPARE(m.captured(1).toDouble() > m.captured(2).toDouble(), c.landscape);
+      const QStringList broken = brokenOnPaper(codes + QStringList{"(1)", "(3)"}, pdfLines(pdf));
+      QVERIFY2(broken.isEmpty(), qPrintable(QString::number(c.columns) + ": " + broken.join(' ')));
+    }
+  }
+
   // Ten thousand persons: hundreds of pages, each under the repeated
   // headings and with its own foot; the progress is told as it goes; a stop
   // keeps the earlier file as it was.
