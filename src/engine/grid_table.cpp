@@ -142,6 +142,7 @@ void GridData::account(int column, const std::string& text, int sign) {
 void GridData::setCell(int row, int column, std::string text) {
   std::string& cell = rows_.at(static_cast<size_t>(row)).at(static_cast<size_t>(column));
   if (cell == text) return;
+  if (!stale_.empty()) std::erase(stale_, std::pair{row, column});
   account(column, cell, -1);
   account(column, text, 1);
   cell = std::move(text);
@@ -257,6 +258,10 @@ bool GridData::deleteRow(int row) {
   for (size_t c = 0; c < rows_[static_cast<size_t>(row)].size(); ++c)
     account(static_cast<int>(c), rows_[static_cast<size_t>(row)][c], -1);
   rows_.erase(rows_.begin() + row);
+  // Marks follow their rows up.
+  std::erase_if(stale_, [row](const std::pair<int, int>& m) { return m.first == row; });
+  for (auto& m : stale_)
+    if (m.first > row) --m.first;
   renumber(row);
   refreshFooter();
   return true;
@@ -268,6 +273,9 @@ void GridData::setRowCount(int rows) {
   for (size_t r = wanted; r < rows_.size(); ++r)
     for (size_t c = 0; c < rows_[r].size(); ++c) account(static_cast<int>(c), rows_[r][c], -1);
   const int from = rowCount();
+  std::erase_if(stale_, [wanted](const std::pair<int, int>& m) {
+    return static_cast<size_t>(m.first) >= wanted;
+  });
   rows_.resize(wanted, std::vector<std::string>(def_->columns.size()));
   renumber(from);
 }
@@ -304,6 +312,17 @@ int GridData::missingDependency(int row, int column) const {
   const ColumnDefinition& col = def_->columns.at(static_cast<size_t>(column));
   if (col.dependsOn < 0) return -1;
   return trimmed(cell(row, col.dependsOn)).empty() ? col.dependsOn : -1;
+}
+
+void GridData::markStale(int row, int column) {
+  if (row < 0 || row >= rowCount() || column < 0 ||
+      static_cast<size_t>(column) >= def_->columns.size() || stale(row, column))
+    return;
+  stale_.emplace_back(row, column);
+}
+
+bool GridData::stale(int row, int column) const {
+  return std::find(stale_.begin(), stale_.end(), std::pair{row, column}) != stale_.end();
 }
 
 void GridData::edit(int row, int column, std::string text, const RecalcContext& context) {

@@ -1,5 +1,6 @@
 #include "ui/edit_grid.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "base/decimal.h"
+#include "engine/carry.h"
 #include "ui/qt_dates.h"
 
 namespace quill {
@@ -109,7 +111,12 @@ QVariant GridDataModel::data(const QModelIndex& index, int role) const {
       return qs(text);
     case Qt::EditRole:
       return qs(text);
+    case Qt::BackgroundRole:
+      // A carried code the dictionaries no longer hold stands out until changed.
+      if (grid_.stale(index.row(), index.column())) return QColor(255, 210, 210);
+      return {};
     case Qt::ToolTipRole:
+      if (grid_.stale(index.row(), index.column())) return qs(kStaleCodeText);
       // A grid without shown headings names the column under the mouse.
       if (def_.headingHeight == 0) return qs(columnOf(grid, index.column()).heading);
       return {};
@@ -797,6 +804,10 @@ void EditGrid::updateHeight() {
 void EditGrid::cellClicked(const QModelIndex& index) {
   emit statusText(QString());
   if (!index.isValid() || !model_->attached()) return;
+  if (grid().stale(index.row(), index.column())) {
+    emit statusText(qs(kStaleCodeText));
+    return;
+  }
   const std::string& code = grid().cell(index.row(), index.column());
   if (!grid().pickSource(index.row(), index.column()) || code.empty()) return;
   for (const PickEntry& e : grid().pickEntries(index.row(), index.column(), model_->context()))
