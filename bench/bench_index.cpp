@@ -1,18 +1,23 @@
 // The document index with 10,000 materials: updates against libxml2 loading
 // the tree and saving it unchanged; queries against libxml2's streaming reader
 // merely reading every node; opening the user folder (the check of the index
-// against the files at login) against libxml2 loading the tree.
+// against the files at login) against libxml2 loading the tree, at 2,500,
+// 10,000 and 40,000 materials; and opening a restored folder (every file newer
+// than the index) once it was checked.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "generate.h"
 #include "ratio_reporter.h"
+#include "store/dictionaries.h"
 #include "store/doc_index.h"
 #include "store/guid.h"
 #include "store/materials.h"
@@ -109,15 +114,56 @@ void BM_SearchIndex(benchmark::State& state) {
     benchmark::DoNotOptimize(searchIndex(kUser, kClassReturns, "2005-01-01", "2", "", "2006-12-31"));
 }
 
-void BM_Baseline_TreeLoad(benchmark::State& state) {
-  std::string path = indexPath(kUser);
+// A user folder of a given size: its index, a file for every entry older
+// than the index, as after saves that all completed, and the user's own
+// dictionaries, which no entry names.
+struct Folder {
+  std::string user;
+  explicit Folder(long count) : user("open" + std::to_string(count)) {
+    bench::writeLargeIndex(user, static_cast<int>(count));
+    for (const RSimpleInfo& e : searchIndex(user, "", "", "", "", "")) {
+      const std::string path = "xml/" + user + "/" + e.FileName;
+      if (!std::filesystem::exists(path)) std::ofstream(path) << "<" << e.MaterialTypeCode << "/>";
+    }
+    for (const DictionaryInfo& info : dictionaryInfos())
+      if (info.userFile)
+        std::ofstream(dictionaryPath(info, user)) << "<R><version>1</version></R>";
+    std::filesystem::last_write_time(indexPath(user), std::filesystem::file_time_type::clock::now());
+  }
+};
+
+const Folder& folder(long argument) {
   data();
+  static std::map<long, std::unique_ptr<Folder>> folders;
+  std::unique_ptr<Folder>& f = folders[argument];
+  if (!f) f = std::make_unique<Folder>(bench::entries(argument));
+  return *f;
+}
+
+void BM_Baseline_TreeLoad(benchmark::State& state) {
+  const std::string path = indexPath(folder(state.range(0)).user);
   for (auto _ : state) xmlFreeDoc(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
 }
 
 void BM_OpenUserFolder(benchmark::State& state) {
-  data();
-  for (auto _ : state) benchmark::DoNotOptimize(recoverUserFolder(kUser));
+  const std::string& user = folder(state.range(0)).user;
+  for (auto _ : state) benchmark::DoNotOptimize(recoverUserFolder(user));
+}
+
+// A folder restored from a backup: every material file newer than the index.
+// The first opening reads them all; the figure is every opening after it.
+void BM_OpenRestoredFolder(benchmark::State& state) {
+  const Folder& f = folder(state.range(0));
+  namespace fs = std::filesystem;
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(indexPath(f.user), old);
+  recoverUserFolder(f.user);
+  size_t read = 0;
+  for (auto _ : state) {
+    const FolderRecovery r = recoverUserFolder(f.user);
+    read += r.index.entriesUpdated + r.index.orphansIndexed;
+  }
+  if (read != 0) state.SkipWithError("a checked folder was changed again");
 }
 
 BENCHMARK(BM_Baseline_TreeLoadSave)->Unit(benchmark::kMillisecond);
@@ -126,16 +172,21 @@ BENCHMARK(BM_ResaveMaterial)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_StreamRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListByDeclareDate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchIndex)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Baseline_TreeLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenUserFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_TreeLoad)->Unit(benchmark::kMillisecond)->Arg(2500)->Arg(10000)->Arg(40000);
+BENCHMARK(BM_OpenUserFolder)->Unit(benchmark::kMillisecond)->Arg(2500)->Arg(10000)->Arg(40000);
+BENCHMARK(BM_OpenRestoredFolder)->Unit(benchmark::kMillisecond)->Arg(10000);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::runWithRatios(argc, argv,
-                              {{"BM_AddMaterial", "BM_Baseline_TreeLoadSave"},
-                               {"BM_ResaveMaterial", "BM_Baseline_TreeLoadSave"},
-                               {"BM_ListByDeclareDate", "BM_Baseline_StreamRead"},
-                               {"BM_SearchIndex", "BM_Baseline_StreamRead"},
-                               {"BM_OpenUserFolder", "BM_Baseline_TreeLoad"}});
+  bench::Ratios ratios = {{"BM_AddMaterial", "BM_Baseline_TreeLoadSave"},
+                          {"BM_ResaveMaterial", "BM_Baseline_TreeLoadSave"},
+                          {"BM_ListByDeclareDate", "BM_Baseline_StreamRead"},
+                          {"BM_SearchIndex", "BM_Baseline_StreamRead"},
+                          {"BM_OpenRestoredFolder/10000", "BM_Baseline_TreeLoad/10000"}};
+  for (long n : bench::kEntrySizes)
+    ratios.push_back({"BM_OpenUserFolder/" + std::to_string(n), "BM_Baseline_TreeLoad/" + std::to_string(n)});
+  return bench::runWithRatios(argc, argv, ratios,
+                              {{"BM_OpenUserFolder/2500", "BM_OpenUserFolder/40000", 16},
+                               {"BM_Baseline_TreeLoad/2500", "BM_Baseline_TreeLoad/40000", 16}});
 }

@@ -1,13 +1,19 @@
 // Saving and reading large materials: a GS001 list of 10,000 persons and an
 // SB001 return of 200 rows. Saving against libxml2 building a tree of the same
-// shape and saving it; reading against libxml2's streaming reader merely
-// reading every node of the file.
+// shape and saving it; the SB001 save also against libxml2 writing the same
+// two files (the material and the index) as durably: each through a temporary
+// file that is synced and renamed, the folder synced once. Reading against
+// libxml2's streaming reader merely reading every node of the file.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 #include <libxml/xmlsave.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "generate.h"
@@ -110,6 +116,41 @@ void baselineSave(benchmark::State& state, const Case& c) {
   xmlFreeDoc(shape);
 }
 
+// Writes a tree to a temporary file beside `path`, syncs it and renames it over.
+void writeDurably(xmlDocPtr doc, const std::string& path) {
+  const std::string temp = path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  xmlSaveCtxtPtr save = xmlSaveToFd(fd, "GB2312", XML_SAVE_FORMAT);
+  xmlSaveDoc(save, doc);
+  xmlSaveClose(save);
+  ::fsync(fd);
+  ::close(fd);
+  std::rename(temp.c_str(), path.c_str());
+}
+
+void baselineDurable(benchmark::State& state, const Case& c) {
+  const std::string folder = std::string("xml/") + kUser + "/";
+  const std::string path = folder + c.file;
+  xmlDocPtr shape = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+  const std::string out = path + ".baseline", index = folder + "INFO.xml",
+                    indexOut = index + ".baseline";
+  for (auto _ : state) {
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr root = xmlNewDocNode(doc, nullptr, xmlDocGetRootElement(shape)->name, nullptr);
+    xmlDocSetRootElement(doc, root);
+    rebuild(doc, xmlDocGetRootElement(shape), root);
+    writeDurably(doc, out);
+    xmlFreeDoc(doc);
+    xmlDocPtr info = xmlReadFile(index.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    writeDurably(info, indexOut);
+    xmlFreeDoc(info);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
+  }
+  xmlFreeDoc(shape);
+}
+
 void baselineRead(benchmark::State& state, const Case& c) {
   const std::string path = std::string("xml/") + kUser + "/" + c.file;
   for (auto _ : state) {
@@ -136,6 +177,7 @@ void BM_Baseline_StreamReadGS001(benchmark::State& s) { baselineRead(s, data().p
 void BM_ReadGS001(benchmark::State& s) { read(s, data().persons); }
 void BM_Baseline_BuildSaveSB001(benchmark::State& s) { baselineSave(s, data().ret); }
 void BM_SaveSB001(benchmark::State& s) { save(s, data().ret); }
+void BM_Baseline_WriteDurablySB001(benchmark::State& s) { baselineDurable(s, data().ret); }
 void BM_Baseline_StreamReadSB001(benchmark::State& s) { baselineRead(s, data().ret); }
 void BM_ReadSB001(benchmark::State& s) { read(s, data().ret); }
 
@@ -145,6 +187,7 @@ BENCHMARK(BM_Baseline_StreamReadGS001)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGS001)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_BuildSaveSB001)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSB001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_WriteDurablySB001)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_StreamReadSB001)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSB001)->Unit(benchmark::kMillisecond);
 
@@ -155,5 +198,6 @@ int main(int argc, char** argv) {
                               {{"BM_SaveGS001", "BM_Baseline_BuildSaveGS001"},
                                {"BM_ReadGS001", "BM_Baseline_StreamReadGS001"},
                                {"BM_SaveSB001", "BM_Baseline_BuildSaveSB001"},
+                               {"BM_SaveSB001", "BM_Baseline_WriteDurablySB001"},
                                {"BM_ReadSB001", "BM_Baseline_StreamReadSB001"}});
 }

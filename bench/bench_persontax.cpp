@@ -1,6 +1,7 @@
 // A withholding detail list of 10,000 persons: the text import with the
-// recomputation of every row against reading the same text file; the one
-// model reset that fills the grid against the same baseline; and the save
+// recomputation of every row against reading the text, converting its code
+// page and splitting its fields (at 2,500, 10,000 and 40,000 persons); the one
+// model reset that fills the grid against reading the text file; and the save
 // against libxml2 alone writing an XML tree of the same shape.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -9,6 +10,10 @@
 #include <QApplication>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "base/text_file.h"
 #include "generate.h"
@@ -84,13 +89,49 @@ void BM_Baseline_ReadText(benchmark::State& state) {
   }
 }
 
+// A payroll file of that many persons.
+const std::string& payroll(long argument) {
+  data();
+  static std::map<long, std::string> files;
+  std::string& path = files[argument];
+  if (path.empty()) {
+    path = "payroll" + std::to_string(argument) + ".txt";
+    writePayroll(path, static_cast<int>(bench::entries(argument)));
+  }
+  return path;
+}
+
+// The floor of an import: the file read, each line converted from the code
+// page and split at its commas into fields.
+void BM_Baseline_ReadDecodeSplit(benchmark::State& state) {
+  const std::string& path = payroll(state.range(0));
+  for (auto _ : state) {
+    const std::string bytes = readBoundedFile(path, kMaxImportBytes);
+    CodePageText codePage(kLegacyCodePage);
+    size_t fields = 0;
+    for (std::string_view line : textLines(bytes)) {
+      const std::optional<std::string> text = codePage.decode(line);
+      if (!text) state.SkipWithError("not GB2312");
+      std::vector<std::string> split;
+      split.reserve(kLineFields);
+      std::string_view rest = *text;
+      for (size_t comma; (comma = rest.find(',')) != std::string_view::npos; rest.remove_prefix(comma + 1))
+        split.emplace_back(rest.substr(0, comma));
+      split.emplace_back(rest);
+      fields += split.size();
+    }
+    benchmark::DoNotOptimize(fields);
+  }
+}
+
 void BM_ImportRecompute(benchmark::State& state) {
+  const std::string& path = payroll(state.range(0));
   const RecalcContext ctx = detailContext(data().session.dictionaries);
   for (auto _ : state) {
     GridData g(detailGrid());
-    replaceRows(g, readDetailFile(data().text));
+    replaceRows(g, readDetailFile(path));
     recalcAll(g, ctx);
-    if (g.rowCount() != data().persons) state.SkipWithError("rows lost");
+    if (g.rowCount() != bench::entries(state.range(0))) state.SkipWithError("rows lost");
   }
 }
 
@@ -161,7 +202,8 @@ void BM_Baseline_LibxmlWrite(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Baseline_ReadText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportRecompute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_ReadDecodeSplit)->Unit(benchmark::kMillisecond)->Arg(2500)->Arg(10000)->Arg(40000);
+BENCHMARK(BM_ImportRecompute)->Unit(benchmark::kMillisecond)->Arg(2500)->Arg(10000)->Arg(40000);
 BENCHMARK(BM_ModelReset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_LibxmlWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDetail)->Unit(benchmark::kMillisecond);
@@ -170,8 +212,13 @@ BENCHMARK(BM_SaveDetail)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return bench::runWithRatios(argc, argv,
-                              {{"BM_ImportRecompute", "BM_Baseline_ReadText"},
-                               {"BM_ModelReset", "BM_Baseline_ReadText"},
-                               {"BM_SaveDetail", "BM_Baseline_LibxmlWrite"}});
+  bench::Ratios ratios;
+  for (long n : bench::kEntrySizes)
+    ratios.push_back({"BM_ImportRecompute/" + std::to_string(n),
+                      "BM_Baseline_ReadDecodeSplit/" + std::to_string(n)});
+  ratios.push_back({"BM_ModelReset", "BM_Baseline_ReadText"});
+  ratios.push_back({"BM_SaveDetail", "BM_Baseline_LibxmlWrite"});
+  return bench::runWithRatios(argc, argv, ratios,
+                              {{"BM_ImportRecompute/2500", "BM_ImportRecompute/40000", 16},
+                               {"BM_Baseline_ReadDecodeSplit/2500", "BM_Baseline_ReadDecodeSplit/40000", 16}});
 }

@@ -9,8 +9,9 @@
 //   with each file written as the store writes it (a temporary file flushed
 //   to disk and renamed over the target). Every iteration starts from the
 //   same program folder, restored outside the timed region;
-// - comparing 10,000 server entries against an index of 10,000 materials,
-//   against libxml2's streaming reader merely reading that index once.
+// - comparing as many server entries against an index of 2,500, 10,000 and
+//   40,000 materials, against libxml2's streaming reader merely reading that
+//   index once.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <libxml/parser.h>
@@ -22,6 +23,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -158,15 +161,15 @@ struct SyncData {
 // ---- The large index ----------------------------------------------------------
 
 struct IndexData {
+  std::string user;
   std::vector<MaterialVO> server;
-  IndexData() {
-    const int count = bench::smokeRun() ? 200 : 10000;
-    bench::writeLargeIndex(kLargeUser, count);
+  explicit IndexData(long count) : user(std::string(kLargeUser) + std::to_string(count)) {
+    bench::writeLargeIndex(user, static_cast<int>(count));
     // The server's view: a third as held locally, a third in a newer version,
     // a sixth the local index lacks (the local entries they replace are local only).
     int i = 0;
     for (const char* cls : {kClassReturns, kClassStatements, kClassPersonalTax, kClassInsurance})
-      for (const RSimpleInfo& e : searchIndex(kLargeUser, cls, "", "", "", "")) {
+      for (const RSimpleInfo& e : searchIndex(user, cls, "", "", "", "")) {
         MaterialVO v = bench::materialVOOf(e);
         switch (i++ % 6) {
           case 0: case 1: break;
@@ -176,20 +179,32 @@ struct IndexData {
         }
         server.push_back(std::move(v));
       }
-    std::printf("Comparison: %zu server entries against an index of %d materials (%ju bytes)\n",
-                server.size(), count, static_cast<uintmax_t>(fs::file_size(indexPath(kLargeUser))));
+    std::printf("Comparison: %zu server entries against an index of %ld materials (%ju bytes)\n",
+                server.size(), count, static_cast<uintmax_t>(fs::file_size(indexPath(user))));
   }
 };
 
 struct Data {
   bench::ScratchFolder folder;
-  SyncData sync;
-  IndexData index;
+  std::unique_ptr<SyncData> sync;
+  std::map<long, std::unique_ptr<IndexData>> indexes;
 };
 
 Data& data() {
   static Data d;
   return d;
+}
+
+const SyncData& syncData() {
+  Data& d = data();
+  if (!d.sync) d.sync = std::make_unique<SyncData>();
+  return *d.sync;
+}
+
+const IndexData& indexData(long argument) {
+  std::unique_ptr<IndexData>& i = data().indexes[argument];
+  if (!i) i = std::make_unique<IndexData>(bench::entries(argument));
+  return *i;
 }
 
 // The client's part of a synchronisation: the candidates of "select" as
@@ -213,7 +228,7 @@ size_t synchronise(const SyncData& d) {
 }
 
 void BM_Synchronise(benchmark::State& state) {
-  const SyncData& d = data().sync;
+  const SyncData& d = syncData();
   size_t candidates = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -229,7 +244,7 @@ void BM_Synchronise(benchmark::State& state) {
 
 // libxml2 alone: each received content parsed and saved to a file of its own.
 void parseAndSave(benchmark::State& state, bool durable) {
-  const SyncData& d = data().sync;
+  const SyncData& d = syncData();
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all("plain");
@@ -264,8 +279,7 @@ void BM_Baseline_ParseSaveFlushFiles(benchmark::State& s) { parseAndSave(s, true
 // ---- The comparison -----------------------------------------------------------
 
 void BM_Baseline_StreamReadIndex(benchmark::State& state) {
-  data();
-  const std::string path = indexPath(kLargeUser);
+  const std::string path = indexPath(indexData(state.range(0)).user);
   for (auto _ : state) {
     xmlTextReaderPtr r = xmlReaderForFile(path.c_str(), nullptr, XML_PARSE_NONET);
     while (xmlTextReaderRead(r) == 1) {
@@ -275,10 +289,10 @@ void BM_Baseline_StreamReadIndex(benchmark::State& state) {
 }
 
 void BM_CompareMaterials(benchmark::State& state) {
-  const IndexData& d = data().index;
+  const IndexData& d = indexData(state.range(0));
   size_t out = 0;
   for (auto _ : state) {
-    std::vector<MaterialVO> states = compareMaterials(kLargeUser, "", d.server);
+    std::vector<MaterialVO> states = compareMaterials(d.user, "", d.server);
     out = states.size();
     benchmark::DoNotOptimize(states);
   }
@@ -292,14 +306,17 @@ void BM_CompareMaterials(benchmark::State& state) {
 BENCHMARK(BM_Baseline_ParseSaveFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Baseline_ParseSaveFlushFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Synchronise)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Baseline_StreamReadIndex)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompareMaterials)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_StreamReadIndex)->Unit(benchmark::kMillisecond)->Arg(2500)->Arg(10000)->Arg(40000);
+BENCHMARK(BM_CompareMaterials)->Unit(benchmark::kMillisecond)->Arg(2500)->Arg(10000)->Arg(40000);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::runWithRatios(argc, argv,
-                              {{"BM_Synchronise/real_time", "BM_Baseline_ParseSaveFiles/real_time"},
-                               {"BM_Synchronise/real_time", "BM_Baseline_ParseSaveFlushFiles/real_time"},
-                               {"BM_CompareMaterials", "BM_Baseline_StreamReadIndex"}});
+  bench::Ratios ratios = {{"BM_Synchronise/real_time", "BM_Baseline_ParseSaveFiles/real_time"},
+                          {"BM_Synchronise/real_time", "BM_Baseline_ParseSaveFlushFiles/real_time"}};
+  for (long n : bench::kEntrySizes)
+    ratios.push_back({"BM_CompareMaterials/" + std::to_string(n),
+                      "BM_Baseline_StreamReadIndex/" + std::to_string(n)});
+  return bench::runWithRatios(argc, argv, ratios,
+                              {{"BM_CompareMaterials/2500", "BM_CompareMaterials/40000", 16}});
 }

@@ -14,6 +14,7 @@
 #include "app/login_form.h"
 #include "app/main_form.h"
 #include "app/program_folder.h"
+#include "app/qt_translations.h"
 #include "base/dates.h"
 #include "base/error.h"
 #include "ui/picture.h"
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  // Qt's dialogs and standard buttons in Chinese; without the translations
+  // they stay in English and the client starts all the same.
+  quill::installQtTranslations(app);
   // The desktop entry's name: a desktop groups the windows under the menu entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
 

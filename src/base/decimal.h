@@ -4,6 +4,8 @@
 // Include only where numbers are computed; <gmpxx.h> is not a light header.
 #include <gmpxx.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quill {
@@ -17,6 +19,16 @@ namespace quill {
 mpq_class parseNumber(const std::string& text);
 // Whether parseNumber would accept the text.
 bool isNumber(const std::string& text);
+
+// A number read without GMP: units / 10^scale.
+struct SmallDecimal {
+  int64_t units;
+  int scale;  // 0..18
+};
+// The value of a text that isNumber accepts and that has at most 18 digits:
+// nearly every amount. nullopt for any other text (parseNumber still
+// reads the numbers among them).
+std::optional<SmallDecimal> smallDecimal(const std::string& text);
 
 // The shortest decimal text of a number with at most 15 significant digits,
 // rounded half away from zero: 5, 3.5, -0.125, 0.333333333333333.

@@ -13,7 +13,9 @@ namespace {
 
 bool isReservedDeviceName(const std::string& name) {
   // Windows refuses these as file names, with or without an extension.
-  std::string stem = name.substr(0, name.find('.'));
+  const size_t stemLength = std::min(name.find('.'), name.size());
+  if (stemLength != 3 && stemLength != 4) return false;  // every reserved stem has 3 or 4 letters
+  std::string stem = name.substr(0, stemLength);
   std::transform(stem.begin(), stem.end(), stem.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   static const std::array<const char*, 4> plain = {"CON", "PRN", "AUX", "NUL"};

@@ -18,9 +18,19 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// Whether a number read without GMP lies below 10^15 in magnitude.
+bool belowAmountLimit(const SmallDecimal& d) {
+  // |units| < 10^(15 + scale); past 10^18 every 64-bit value is.
+  if (d.scale > 3) return true;
+  int64_t limit = 1000000000000000;
+  for (int i = 0; i < d.scale; ++i) limit *= 10;
+  return d.units < limit && d.units > -limit;
+}
+
 // An amount a cell may hold: a number below 10^15 in magnitude. Larger
 // numbers are typing errors and are refused like any other non-number.
 bool isAmount(const std::string& text) {
+  if (const std::optional<SmallDecimal> d = smallDecimal(text)) return belowAmountLimit(*d);
   if (!quill::isNumber(text)) return false;
   static const mpq_class limit(mpz_class("1000000000000000"));
   return abs(parseNumber(text)) < limit;
@@ -32,7 +42,10 @@ bool isAmount(const std::string& text) {
 
 const std::string& RowRef::text(int column) const { return grid_.cell(row_, column); }
 void RowRef::set(int column, std::string text) { grid_.setCell(row_, column, std::move(text)); }
-bool RowRef::blank(int column) const { return trimmed(text(column)).empty(); }
+bool RowRef::blank(int column) const {
+  const std::string& t = text(column);
+  return std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
 bool RowRef::isNumber(int column) const { return isAmount(text(column)); }
 
 namespace {
@@ -68,12 +81,26 @@ std::vector<ColumnDefinition> columnTable(const std::string& grid, int count,
 
 // ---- Grid data ----------------------------------------------------------------
 
+// A column's sum: the amounts of up to nine decimals added as whole
+// nanounits (exact, and without GMP), the others as rationals.
 struct GridData::Sums {
   std::vector<mpq_class> total;
+  std::vector<__int128> nanos;
+  mpq_class sum(size_t column) const {
+    __int128 n = nanos[column];
+    const bool negative = n < 0;
+    unsigned __int128 m = negative ? static_cast<unsigned __int128>(-n) : static_cast<unsigned __int128>(n);
+    mpz_class whole(static_cast<unsigned long>(static_cast<uint64_t>(m >> 64)));
+    whole <<= 64;
+    whole += mpz_class(static_cast<unsigned long>(static_cast<uint64_t>(m)));
+    if (negative) whole = -whole;
+    return total[column] + mpq_class(whole, mpz_class(1000000000));
+  }
 };
 
 GridData::GridData(const GridDefinition& def) : def_(&def), sums_(std::make_unique<Sums>()) {
   sums_->total.resize(def.columns.size());
+  sums_->nanos.resize(def.columns.size());
   if (def.isSheet()) {
     // A sheet's lines, with their fixed texts.
     rows_.assign(def.lines.size(), std::vector<std::string>(def.columns.size()));
@@ -96,8 +123,16 @@ GridData& GridData::operator=(GridData&&) noexcept = default;
 
 // Adds (sign 1) or removes (sign -1) a cell's amount from its column's sum.
 void GridData::account(int column, const std::string& text, int sign) {
-  if (def_->columns[static_cast<size_t>(column)].footer != FooterKind::Sum || !isAmount(text))
+  if (def_->columns[static_cast<size_t>(column)].footer != FooterKind::Sum) return;
+  if (const std::optional<SmallDecimal> d = smallDecimal(text); d && d->scale <= 9) {
+    if (!belowAmountLimit(*d)) return;
+    static constexpr int64_t kNanos[] = {1000000000, 100000000, 10000000, 1000000, 100000,
+                                         10000,      1000,      100,      10,      1};
+    const __int128 nanos = static_cast<__int128>(d->units) * kNanos[d->scale];
+    sums_->nanos[static_cast<size_t>(column)] += sign > 0 ? nanos : -nanos;
     return;
+  }
+  if (!isAmount(text)) return;
   if (sign > 0)
     sums_->total[static_cast<size_t>(column)] += parseNumber(text);
   else
@@ -107,6 +142,7 @@ void GridData::account(int column, const std::string& text, int sign) {
 void GridData::setCell(int row, int column, std::string text) {
   std::string& cell = rows_.at(static_cast<size_t>(row)).at(static_cast<size_t>(column));
   if (cell == text) return;
+  if (!stale_.empty()) std::erase(stale_, std::pair{row, column});
   account(column, cell, -1);
   account(column, text, 1);
   cell = std::move(text);
@@ -222,6 +258,10 @@ bool GridData::deleteRow(int row) {
   for (size_t c = 0; c < rows_[static_cast<size_t>(row)].size(); ++c)
     account(static_cast<int>(c), rows_[static_cast<size_t>(row)][c], -1);
   rows_.erase(rows_.begin() + row);
+  // Marks follow their rows up.
+  std::erase_if(stale_, [row](const std::pair<int, int>& m) { return m.first == row; });
+  for (auto& m : stale_)
+    if (m.first > row) --m.first;
   renumber(row);
   refreshFooter();
   return true;
@@ -233,6 +273,9 @@ void GridData::setRowCount(int rows) {
   for (size_t r = wanted; r < rows_.size(); ++r)
     for (size_t c = 0; c < rows_[r].size(); ++c) account(static_cast<int>(c), rows_[r][c], -1);
   const int from = rowCount();
+  std::erase_if(stale_, [wanted](const std::pair<int, int>& m) {
+    return static_cast<size_t>(m.first) >= wanted;
+  });
   rows_.resize(wanted, std::vector<std::string>(def_->columns.size()));
   renumber(from);
 }
@@ -269,6 +312,17 @@ int GridData::missingDependency(int row, int column) const {
   const ColumnDefinition& col = def_->columns.at(static_cast<size_t>(column));
   if (col.dependsOn < 0) return -1;
   return trimmed(cell(row, col.dependsOn)).empty() ? col.dependsOn : -1;
+}
+
+void GridData::markStale(int row, int column) {
+  if (row < 0 || row >= rowCount() || column < 0 ||
+      static_cast<size_t>(column) >= def_->columns.size() || stale(row, column))
+    return;
+  stale_.emplace_back(row, column);
+}
+
+bool GridData::stale(int row, int column) const {
+  return std::find(stale_.begin(), stale_.end(), std::pair{row, column}) != stale_.end();
 }
 
 void GridData::edit(int row, int column, std::string text, const RecalcContext& context) {
@@ -313,7 +367,7 @@ void GridData::refreshFooter() {
         footer_[c] = "——";
         break;
       case FooterKind::Sum:
-        footer_[c] = fixedText(sums_->total[c], 2);
+        footer_[c] = fixedText(sums_->sum(c), 2);
         break;
       case FooterKind::Label:
         footer_[c] = def_->columns[c].footerText;

@@ -140,6 +140,9 @@ struct RecalcContext {
   const Dictionaries& dictionaries;
   std::string materialType;
   const Clock* clock = nullptr;
+  // The rate lookups over the same dictionaries, indexed once, where many
+  // rows are recomputed together; nullptr: looked up in the lists.
+  const RateTable* rates = nullptr;
 };
 
 // A validation rule: passes or fails for one row, with its message text.
@@ -152,6 +155,26 @@ struct RowRule {
 // Enter in this cell jumps there instead of moving right.
 struct CellJump {
   int row, column, toRow, toColumn;
+};
+
+// What a new period takes over from the newest earlier material of its kind
+// (engine/carry.h): the codes and picks and the amounts that describe what
+// the taxpayer holds. Everything else starts blank and is recomputed.
+struct CarryDefinition {
+  std::vector<int> columns = {};                // free-row grids: the columns that carry
+  std::vector<std::pair<int, int>> cells = {};  // sheets: (line number, column) cells that carry
+  // Sheets: (earlier column, column): every entered cell of the column takes
+  // the earlier material's figure of its line in the other column (a
+  // year-end figure becoming the next year's opening one).
+  std::vector<std::pair<int, int>> shifted = {};
+  // Carried date columns that held the earlier period's first or last day
+  // take the new period's; any other date starts blank.
+  std::vector<int> periodDates = {};
+  // (article item column, rate column): a rate that does not depend on the
+  // amount is shown from today's dictionaries before the amount is typed.
+  std::vector<std::pair<int, int>> flatRates = {};
+
+  bool any() const { return !columns.empty() || !cells.empty() || !shifted.empty(); }
 };
 
 struct GridDefinition {
@@ -194,6 +217,8 @@ struct GridDefinition {
   // A sheet's records and their restore, when it stores lines its own way.
   std::function<Rows(const GridData&)> toRecords;
   std::function<void(GridData&, const Rows&)> fromRecords;
+  // What a new period carries over from the earlier material it starts from.
+  CarryDefinition carry;
 
   bool isSheet() const { return !lines.empty(); }
   bool hasFooter() const;
@@ -281,6 +306,11 @@ class GridData {
   // elsewhere neither takes nor fires it.
   int watch(std::function<void()> destroyed) const;
   void unwatch(int id) const;
+  // A carried code that today's dictionaries no longer hold: marked until
+  // the cell's text changes, and refused on save (engine/carry.h).
+  void markStale(int row, int column);
+  bool stale(int row, int column) const;
+  const std::vector<std::pair<int, int>>& staleCells() const { return stale_; }
 
  private:
   struct Sums;
@@ -299,6 +329,7 @@ class GridData {
     int next = 0;
   };
   mutable Watches watches_;
+  std::vector<std::pair<int, int>> stale_;  // (row, column), in no order
 };
 
 // The first failing rule of the free-row grids (rows the grid counts as

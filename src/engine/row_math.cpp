@@ -17,7 +17,9 @@ void zeroIfBlank(RowRef& row, std::initializer_list<int> columns) {
 std::string rateFor(const RecalcContext& context, const std::string& item,
                     const std::string& amount, const std::string& divisor) {
   try {
-    return getTaxRate(context.dictionaries, item, amount, divisor).value_or("");
+    return (context.rates ? context.rates->taxRate(item, amount, divisor)
+                          : getTaxRate(context.dictionaries, item, amount, divisor))
+        .value_or("");
   } catch (const std::exception&) {
     return {};
   }
@@ -26,7 +28,9 @@ std::string rateFor(const RecalcContext& context, const std::string& item,
 std::string quickDeductionFor(const RecalcContext& context, const std::string& item,
                               const std::string& amount, const std::string& divisor) {
   try {
-    return getQuickDeduction(context.dictionaries, item, amount, divisor).value_or("");
+    return (context.rates ? context.rates->quickDeduction(item, amount, divisor)
+                          : getQuickDeduction(context.dictionaries, item, amount, divisor))
+        .value_or("");
   } catch (const std::exception&) {
     return {};
   }

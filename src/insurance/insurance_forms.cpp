@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "insurance/social_insurance.h"
+#include "store/earlier_materials.h"
 #include "store/material_types.h"
 #include "print/print_form.h"
 #include "store/guid.h"
@@ -45,6 +46,7 @@ struct TSocialInsuranceForm::Parts {
   QPushButton* save = nullptr;
   QPushButton* cancel = nullptr;
   QLabel* status = nullptr;
+  QString startedFrom;  // the status bar's note when it has nothing else to say
   SocialHeader values;
 };
 
@@ -149,7 +151,9 @@ TSocialInsuranceForm::TSocialInsuranceForm(const FormContext& context, QWidget* 
   addPrintAction(*this, kSocialInsuranceCode, context);
 
   // The status bar names the code under the operator's hand.
-  connect(p.grid, &EditGrid::statusText, this, [this](const QString& t) { parts_->status->setText(t); });
+  connect(p.grid, &EditGrid::statusText, this, [this](const QString& t) {
+    parts_->status->setText(t.isEmpty() ? parts_->startedFrom : t);
+  });
   connect(p.grid, &EditGrid::hint, this, [this](const QString& t) {
     context_.op.messageBox(t.toStdString(), kCaptionSystem, kIconWarning);
   });
@@ -205,6 +209,35 @@ void TSocialInsuranceForm::startNewFor(const Period& period) {
   setFileName("");
   parts_->begin->setDate(toQDate(period.begin));
   parts_->end->setDate(toQDate(period.end));
+  startNew();
+}
+
+void TSocialInsuranceForm::startNew() {
+  Parts& p = *parts_;
+  Operator& op = context_.op;
+  guarded(op, [&] {
+    const Period next{fromQDate(p.begin->date()), fromQDate(p.end->date())};
+    const InfoList earlier = earlierMaterials(context_.session.UserID, kClassInsurance,
+                                              kSocialInsuranceCode, next.begin);
+    if (earlier.empty() || !op.ask(startFromQuestion(earlier.front()), kCaptionSystem)) return;
+    const RSimpleInfo& from = earlier.front();
+    // Carried into a grid of its own first: a file that cannot be read
+    // leaves the form as it was created.
+    GridData fresh(socialInsuranceGrid());
+    std::string levy;
+    try {
+      const RecalcContext recalc{context_.session.dictionaries, kSocialInsuranceCode, &context_.clock};
+      levy = carrySocialReturn(readEarlierMaterial(from), next, recalc, fresh);
+    } catch (const std::exception& e) {
+      op.messageBox(startFailedMessage(from, e.what()), kCaptionError, kIconWarning);
+      return;
+    }
+    p.data = std::move(fresh);
+    p.grid->reload();
+    if (!levy.empty()) p.levy->setCurrentText(qs(levy));
+    p.startedFrom = qs(startedFromNote(from));
+    p.status->setText(p.startedFrom);
+  });
 }
 
 void TSocialInsuranceForm::setViewMode() {

@@ -32,6 +32,9 @@ class TSocialInsuranceForm : public StoredDialog {
 
   void initContent(const MaterialContent& content) override;
   void startNewFor(const Period& period) override;
+  // A new return: offers to start from the newest earlier return's fee
+  // types, items and numbers of contributors.
+  void startNew() override;
   // Validates and saves; closes after a save, stays open with every entry
   // after a fault or a failed write.
   void save() override;

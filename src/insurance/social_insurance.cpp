@@ -4,6 +4,7 @@
 
 #include "base/decimal.h"
 #include "base/error.h"
+#include "engine/carry.h"
 #include "engine/row_math.h"
 #include "engine/rules.h"
 #include "store/materials.h"
@@ -105,6 +106,8 @@ const GridDefinition& socialInsuranceGrid() {
     g.enterAppendColumn = kBase;
     g.record = &recordLayout("RSHB01Detail_1");
     g.recalc = recalcSocial;
+    // Fee types, items and the numbers of contributors carry; the base is the period's own.
+    g.carry = {.columns = {kFeeType, kItem, kPayers}};
     using namespace rules;
     g.rules = {
         notBlank(kFeeType, "行费种品目不能为空！"),
@@ -151,6 +154,7 @@ std::string levyTypeName(const Dictionaries& d, const std::string& code) {
 }
 
 std::optional<std::string> checkSocialReturn(const GridData& grid) {
+  if (auto message = staleCodeMessage({&grid})) return message;
   return validateGrids({&grid}, true);
 }
 
@@ -214,6 +218,15 @@ SocialRestored restoreSocialReturn(const MaterialContent& content, GridData& gri
   for (size_t i = 0; i < cells.size(); ++i) out.signatures[i] = field(main, cells[i].field);
   restoreGrid(grid, content.tables[0].details[0]);
   return out;
+}
+
+std::string carrySocialReturn(const MaterialContent& earlier, const Period& next,
+                              const RecalcContext& context, GridData& grid) {
+  GridData from(socialInsuranceGrid());
+  const SocialRestored restored = restoreSocialReturn(earlier, from);
+  carryGrid(grid, from, context, {restored.period, next});
+  const std::string& levy = restored.header.levyType;
+  return levyTypeName(context.dictionaries, levy).empty() ? std::string() : levy;
 }
 
 }  // namespace quill

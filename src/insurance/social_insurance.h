@@ -81,4 +81,12 @@ struct SocialRestored {
 };
 SocialRestored restoreSocialReturn(const MaterialContent& content, GridData& grid);
 
+// A new return for `next` started from an earlier one: the detail grid, as
+// created, takes its rows as the grid's carry says (fee types, items and
+// numbers of contributors, with today's social codes and rates). Returns its
+// levy type when today's dictionaries still hold it, else empty. Throws
+// quill::Error when the content is no insurance return.
+std::string carrySocialReturn(const MaterialContent& earlier, const Period& next,
+                              const RecalcContext& context, GridData& grid);
+
 }  // namespace quill

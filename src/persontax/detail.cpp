@@ -29,15 +29,6 @@ std::vector<PickEntry> trades(const PickRequest& q) {
 
 // ---- Recalculation of a row after an edit.
 
-std::string quickDeduction(const RecalcContext& context, const std::string& item,
-                           const std::string& amount) {
-  try {
-    return getQuickDeduction(context.dictionaries, item, amount, "1").value_or("");
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 void recalcRow(RowRef& row, const RecalcContext& context) {
   const bool taxableKnown =
       !row.blank(kTaxItem) && row.isNumber(kTaxable) && numberAt(row, kTaxable) >= 0;
@@ -52,7 +43,7 @@ void recalcRow(RowRef& row, const RecalcContext& context) {
   }
   if (taxableKnown && row.isNumber(kTaxDue) && row.isNumber(kReduce) && row.isNumber(kExternal)) {
     // The quick deduction lowers the tax withheld, not the tax payable.
-    const std::string deduction = quickDeduction(context, row.text(kTaxItem), row.text(kTaxable));
+    const std::string deduction = quickDeductionFor(context, row.text(kTaxItem), row.text(kTaxable), "1");
     if (isNumber(deduction))
       setAmount(row, kFinal,
                 numberAt(row, kTaxDue) - numberAt(row, kReduce) - numberAt(row, kExternal) -
@@ -196,10 +187,14 @@ RecalcContext detailContext(const Dictionaries& dictionaries, const Clock* clock
 }
 
 void recalcAll(GridData& detail, const RecalcContext& context) {
+  // The rates of every row from one index of the dictionaries.
+  const RateTable rates(context.dictionaries);
+  RecalcContext indexed = context;
+  indexed.rates = &rates;
   for (int row = 0; row < detail.rowCount(); ++row) {
     if (detail.rowIsEmpty(row)) continue;
     RowRef r(detail, row);
-    recalcRow(r, context);
+    recalcRow(r, indexed);
   }
   detail.refreshFooter();
 }

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +37,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <unordered_map>
 
 #include "base/error.h"
 #include "base/names.h"
@@ -419,6 +424,104 @@ QString cjkFamily() {
   return family;
 }
 
+// Widths of texts in one font, each piece remembered: a long list repeats its
+// names, rates and headings.
+class Measure {
+ public:
+  Measure(const QFont& font, const QPaintDevice* device) : fm_(font, device) {}
+  double operator()(const std::string& text) {
+    if (auto it = known_.find(text); it != known_.end()) return it->second;
+    const double w = fm_.horizontalAdvance(qs(text));
+    if (known_.size() < 20000) known_.emplace(text, w);
+    return w;
+  }
+  const QFontMetricsF& metrics() const { return fm_; }
+
+ private:
+  QFontMetricsF fm_;
+  std::unordered_map<std::string, double> known_;
+};
+
+// The fonts of a copy at one scale (device units per unit of the 12-unit
+// body text) and their measures.
+struct CopyFonts {
+  CopyFonts(double scale, const QPaintDevice* device) : scale(scale), pad(3 * scale) {
+    const QString family = cjkFamily();
+    auto font = [&](double units, bool bold) {
+      QFont f(family);
+      f.setPixelSize(std::max(1, static_cast<int>(units * scale)));
+      f.setBold(bold);
+      return f;
+    };
+    body = font(12, false);
+    bold = font(12, true);
+    title = font(20, true);
+    sub = font(14, false);
+    small = font(10, false);
+    bodyWidth = std::make_unique<Measure>(body, device);
+    boldWidth = std::make_unique<Measure>(bold, device);
+  }
+  Measure& measureOf(const Cell& c) const { return c.bold || c.shaded ? *boldWidth : *bodyWidth; }
+
+  // What each column of a table needs: its widest unbreakable piece and its
+  // widest text on one line. `rowDone` is told of each row; false stops.
+  std::optional<std::vector<print::ColumnNeed>> needsOf(const Table& t,
+                                                        const std::function<bool()>& rowDone) const {
+    // An empty column keeps room for a character.
+    const double blank = (*bodyWidth)("中") + 2 * pad;
+    std::vector<print::ColumnNeed> cols(t.widths.size(), print::ColumnNeed{blank, blank});
+    std::vector<print::SpanNeed> spans;
+    auto scan = [&](const std::vector<Row>& rows, bool counted) {
+      for (const Row& row : rows) {
+        for (size_t i = 0; i < row.size() && i < cols.size(); ++i) {
+          const Cell& c = row[i];
+          if (c.columnSpan == 0 || c.text.empty()) continue;
+          Measure& m = measureOf(c);
+          double least = 0, natural = 0;
+          size_t start = 0;
+          while (true) {
+            const size_t nl = c.text.find('\n', start);
+            const std::string line = c.text.substr(start, nl == std::string::npos ? nl : nl - start);
+            const double whole = m(line);
+            natural = std::max(natural, whole);
+            const std::vector<print::Piece> pieces = print::textPieces(line);
+            if (pieces.size() <= 1) least = std::max(least, whole);
+            else
+              for (const print::Piece& p : pieces) least = std::max(least, m(p.text));
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+          }
+          // The padding, and a unit of slack: a cell's inner width is
+          // computed from its place on the page and may come out a hair less.
+          least += 2 * pad + 1;
+          natural += 2 * pad + 1;
+          if (c.columnSpan > 1) {
+            spans.push_back({i, static_cast<size_t>(c.columnSpan), least, natural});
+          } else {
+            cols[i].least = std::max(cols[i].least, least);
+            cols[i].natural = std::max(cols[i].natural, natural);
+          }
+        }
+        if (counted && !rowDone()) return false;
+      }
+      return true;
+    };
+    if (!scan(t.headings, false) || !scan(t.rows, true) || !scan(t.footer, false)) return std::nullopt;
+    return print::spreadSpans(std::move(cols), spans);
+  }
+
+  double scale, pad;
+  QFont body, bold, title, sub, small;
+  std::unique_ptr<Measure> bodyWidth, boldWidth;
+};
+
+// The printable width of a portrait A4 page in units of the body text: the
+// type of every copy is this size unless a table's codes need more room.
+constexpr double kPortraitUnits = 712;
+constexpr double kPortraitMillimetres = 180;  // A4 less the margins
+// Smaller than this the type is not shrunk; a piece that still does not fit is cut.
+constexpr double kSmallestType = 0.6;
+
 Qt::Alignment qtAlign(Align a) {
   switch (a) {
     case Align::Centre: return Qt::AlignHCenter;
@@ -430,38 +533,42 @@ Qt::Alignment qtAlign(Align a) {
 class CopyPainter {
  public:
   CopyPainter(const print::Document& doc, QPagedPaintDevice& device)
-      : doc_(doc), device_(device) {
-    const QRectF page(0, 0, device.width(), device.height());
-    const double logicalWidth = std::max(doc.width(), 712);
-    scale_ = page.width() / logicalWidth;
-    const QString family = cjkFamily();
-    body_ = QFont(family);
-    body_.setPixelSize(std::max(1, static_cast<int>(12 * scale_)));
-    bold_ = body_;
-    bold_.setBold(true);
-    title_ = QFont(family);
-    title_.setPixelSize(std::max(1, static_cast<int>(20 * scale_)));
-    title_.setBold(true);
-    sub_ = QFont(family);
-    sub_.setPixelSize(std::max(1, static_cast<int>(14 * scale_)));
-    small_ = QFont(family);
-    small_.setPixelSize(std::max(1, static_cast<int>(10 * scale_)));
-    pad_ = 3 * scale_;
-    footerHeight_ = QFontMetricsF(small_, &device_).height() * 2.2;
-    bodyHeight_ = page.height() - footerHeight_;
-    width_ = page.width();
+      : doc_(doc), device_(device), width_(device.width()) {
+    const double units = std::max(1, device.widthMM()) * kPortraitUnits / kPortraitMillimetres;
+    fullScale_ = width_ / units;
+    setScale(fullScale_);
   }
 
   int bodyHeight() const { return static_cast<int>(bodyHeight_); }
-  int gap() const { return static_cast<int>(6 * scale_); }
+  int gap() const { return static_cast<int>(6 * fonts_->scale); }
 
-  // Heights of every block; false when stopped.
+  // Column widths and the heights of every block; false when stopped.
+  // `rowsDone` hears of twice the rows: once measuring widths, once heights.
   bool measure(std::vector<print::BlockHeights>& out, const std::function<bool(int)>& rowsDone) {
     int counted = 0;
+    auto counter = [&] { return ++counted % 250 != 0 || rowsDone(counted); };
+    // Widths from what the columns hold; the type shrinks when a table's
+    // unbreakable texts are wider than the page.
+    std::map<const Table*, std::vector<print::ColumnNeed>> needs;
+    double widest = 0;
+    for (const Block& b : doc_.blocks) {
+      if (b.kind != Block::Kind::Table) continue;
+      auto n = fonts_->needsOf(b.table, counter);
+      if (!n) return false;
+      widest = std::max(widest, print::leastWidth(*n));
+      needs[&b.table] = std::move(*n);
+    }
+    if (widest > width_) {
+      setScale(std::max(fullScale_ * kSmallestType, fonts_->scale * width_ / widest * 0.98));
+      for (auto& [table, n] : needs) n = *fonts_->needsOf(*table, [] { return true; });
+    }
+    for (const auto& [table, n] : needs)
+      widths_[table] = print::columnWidths(n, width_, sum(table->widths) * fonts_->scale);
+
     for (const Block& b : doc_.blocks) {
       print::BlockHeights h;
       if (b.kind != Block::Kind::Table) {
-        h.own = static_cast<int>(textHeight(fontOf(b.kind), qs(b.text), width_)) + 1;
+        h.own = static_cast<int>(textHeight(fontOf(b.kind), b.text, width_)) + 1;
       } else {
         const Table& t = b.table;
         for (double v : heightsOf(t, t.headings)) h.headings += static_cast<int>(v);
@@ -469,7 +576,7 @@ class CopyPainter {
         h.rows.reserve(t.rows.size());
         for (const Row& r : t.rows) {
           h.rows.push_back(static_cast<int>(rowHeight(t, r)));
-          if (++counted % 250 == 0 && !rowsDone(counted)) return false;
+          if (!counter()) return false;
         }
         std::vector<double> rows(h.rows.begin(), h.rows.end());
         fitMerged(t, t.rows, rows);
@@ -485,11 +592,11 @@ class CopyPainter {
     for (const print::Slice& s : page) {
       const Block& b = doc_.blocks[static_cast<size_t>(s.block)];
       if (b.kind != Block::Kind::Table) {
-        p.setFont(fontOf(b.kind));
+        const QFont& f = fontOf(b.kind);
+        p.setFont(f);
         p.setPen(Qt::black);
         const Qt::Alignment a = b.kind == Block::Kind::Text ? Qt::AlignLeft : Qt::AlignHCenter;
-        p.drawText(QRectF(0, s.top, width_, s.height), a | Qt::AlignTop | Qt::TextWordWrap,
-                   qs(b.text));
+        p.drawText(QRectF(0, s.top, width_, s.height), a | Qt::AlignTop, laidOut(f, b.text, width_));
         continue;
       }
       const Table& t = b.table;
@@ -508,7 +615,7 @@ class CopyPainter {
         paintRows(p, t, t.footer, 0, static_cast<int>(t.footer.size()), fs, left, y);
       }
     }
-    p.setFont(small_);
+    p.setFont(fonts_->small);
     p.setPen(Qt::black);
     const double top = bodyHeight_ + footerHeight_ * 0.25;
     p.drawLine(QPointF(0, top), QPointF(width_, top));
@@ -517,45 +624,60 @@ class CopyPainter {
   }
 
  private:
-  const QFont& fontOf(Block::Kind k) const {
-    return k == Block::Kind::Title ? title_ : k == Block::Kind::SubTitle ? sub_ : body_;
+  void setScale(double scale) {
+    fonts_ = std::make_unique<CopyFonts>(scale, &device_);
+    titleWidth_ = std::make_unique<Measure>(fonts_->title, &device_);
+    subWidth_ = std::make_unique<Measure>(fonts_->sub, &device_);
+    footerHeight_ = QFontMetricsF(fonts_->small, &device_).height() * 2.2;
+    bodyHeight_ = device_.height() - footerHeight_;
   }
 
+  static double sum(const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
+
+  const QFont& fontOf(Block::Kind k) const {
+    return k == Block::Kind::Title ? fonts_->title : k == Block::Kind::SubTitle ? fonts_->sub : fonts_->body;
+  }
+  Measure& measureOf(const QFont& f) const {
+    if (&f == &fonts_->title) return *titleWidth_;
+    if (&f == &fonts_->sub) return *subWidth_;
+    return &f == &fonts_->bold ? *fonts_->boldWidth : *fonts_->bodyWidth;
+  }
+  const QFont& cellFont(const Cell& c) const { return c.bold || c.shaded ? fonts_->bold : fonts_->body; }
+
   double colWidth(const Table& t, size_t first, int span) const {
-    double w = 0;
-    for (size_t k = first; k < first + static_cast<size_t>(span) && k < t.widths.size(); ++k)
-      w += t.widths[k] * scale_;
-    return w;
+    const std::vector<double>& w = widths_.at(&t);
+    double sum = 0;
+    for (size_t k = first; k < first + static_cast<size_t>(span) && k < w.size(); ++k) sum += w[k];
+    return sum;
   }
   double tableLeft(const Table& t) const {
     return std::max(0.0, (width_ - colWidth(t, 0, static_cast<int>(t.widths.size()))) / 2);
   }
 
-  // Word wrap where words allow, anywhere where a long number would not fit.
-  static int flagsFor(const QFontMetricsF& fm, const QString& text, double width) {
-    if (!text.contains('\n') && fm.horizontalAdvance(text) <= width) return Qt::TextWordWrap;
-    for (const QString& line : text.split('\n'))
-      for (const QString& word : line.split(' ', Qt::SkipEmptyParts))
-        if (fm.horizontalAdvance(word) > width) return Qt::TextWrapAnywhere;
-    return Qt::TextWordWrap;
+  // The text in the lines it is printed in, broken only where a line may break.
+  QString laidOut(const QFont& f, const std::string& text, double width) const {
+    Measure& m = measureOf(f);
+    const std::vector<std::string> lines = print::breakLines(text, width, std::ref(m));
+    QStringList out;
+    for (const std::string& l : lines) out << qs(l);
+    return out.join('\n');
   }
 
-  double textHeight(const QFont& font, const QString& text, double width) const {
-    const QFontMetricsF fm(font, &device_);
-    if (!text.contains('\n') && fm.horizontalAdvance(text) <= width) return fm.height();
-    return fm.boundingRect(QRectF(0, 0, width, 1e9), flagsFor(fm, text, width), text).height();
+  double textHeight(const QFont& f, const std::string& text, double width) const {
+    const QFontMetricsF& fm = measureOf(f).metrics();
+    const QString lines = laidOut(f, text, width);
+    if (!lines.contains('\n')) return fm.height();
+    return fm.boundingRect(QRectF(0, 0, width, 1e9), Qt::AlignLeft | Qt::AlignTop, lines).height();
   }
 
   double rowHeight(const Table& t, const Row& r) const {
-    const double line = QFontMetricsF(body_, &device_).height();
-    double h = line;
+    double h = fonts_->bodyWidth->metrics().height();
     for (size_t i = 0; i < r.size(); ++i) {
       const Cell& c = r[i];
       if (c.columnSpan == 0 || c.rowSpan > 1 || c.text.empty()) continue;
-      h = std::max(h, textHeight(c.bold || c.shaded ? bold_ : body_, qs(c.text),
-                                 colWidth(t, i, c.columnSpan) - 2 * pad_));
+      h = std::max(h, textHeight(cellFont(c), c.text, colWidth(t, i, c.columnSpan) - 2 * fonts_->pad));
     }
-    return std::ceil(h + 2 * pad_);
+    return std::ceil(h + 2 * fonts_->pad);
   }
 
   // Rows' heights, the last row under a merged cell grown until its text fits.
@@ -566,6 +688,7 @@ class CopyPainter {
     return hs;
   }
   void fitMerged(const Table& t, const std::vector<Row>& rows, std::vector<double>& hs) const {
+    const double pad = fonts_->pad;
     for (size_t r = 0; r < rows.size(); ++r)
       for (size_t i = 0; i < rows[r].size(); ++i) {
         const Cell& c = rows[r][i];
@@ -573,9 +696,8 @@ class CopyPainter {
         const size_t last = std::min(hs.size(), r + static_cast<size_t>(c.rowSpan)) - 1;
         double have = 0;
         for (size_t k = r; k <= last; ++k) have += hs[k];
-        const double need = std::ceil(textHeight(c.bold || c.shaded ? bold_ : body_, qs(c.text),
-                                                 colWidth(t, i, c.columnSpan) - 2 * pad_) +
-                                      2 * pad_);
+        const double need =
+            std::ceil(textHeight(cellFont(c), c.text, colWidth(t, i, c.columnSpan) - 2 * pad) + 2 * pad);
         if (need > have) hs[last] += need - have;
       }
   }
@@ -588,15 +710,17 @@ class CopyPainter {
       tops.push_back(yy);
       yy += h;
     }
+    const std::vector<double>& widths = widths_.at(&t);
+    const double pad = fonts_->pad;
     QPen pen(Qt::black);
-    pen.setWidthF(std::max(1.0, 0.6 * scale_));
+    pen.setWidthF(std::max(1.0, 0.6 * fonts_->scale));
     for (int r = first; r < end; ++r) {
       const Row& row = rows[static_cast<size_t>(r)];
       const size_t k = static_cast<size_t>(r - first);
       double x = left;
-      for (size_t i = 0; i < row.size() && i < t.widths.size(); ++i) {
+      for (size_t i = 0; i < row.size() && i < widths.size(); ++i) {
         const Cell& c = row[i];
-        const double w0 = t.widths[i] * scale_;
+        const double w0 = widths[i];
         if (c.columnSpan == 0) {  // covered by a merged cell
           x += w0;
           continue;
@@ -610,13 +734,10 @@ class CopyPainter {
         p.setPen(pen);
         p.drawRect(box);
         if (!c.text.empty()) {
-          const QFont& f = c.bold || c.shaded ? bold_ : body_;
+          const QFont& f = cellFont(c);
           p.setFont(f);
-          const QRectF inner = box.adjusted(pad_, pad_, -pad_, -pad_);
-          const QString text = qs(c.text);
-          p.drawText(inner, qtAlign(c.align) | Qt::AlignVCenter |
-                                flagsFor(QFontMetricsF(f, &device_), text, inner.width()),
-                     text);
+          const QRectF inner = box.adjusted(pad, pad, -pad, -pad);
+          p.drawText(inner, qtAlign(c.align) | Qt::AlignVCenter, laidOut(f, c.text, inner.width()));
         }
         x += w0;
       }
@@ -626,11 +747,27 @@ class CopyPainter {
 
   const print::Document& doc_;
   QPagedPaintDevice& device_;
-  double scale_ = 1, pad_ = 3, footerHeight_ = 0, bodyHeight_ = 0, width_ = 0;
-  QFont body_, bold_, title_, sub_, small_;
+  double width_ = 0, fullScale_ = 1, footerHeight_ = 0, bodyHeight_ = 0;
+  std::unique_ptr<CopyFonts> fonts_;
+  std::unique_ptr<Measure> titleWidth_, subWidth_;
+  std::map<const Table*, std::vector<double>> widths_;
 };
 
 }  // namespace
+
+bool landscapeCopy(const print::Document& doc) {
+  if (doc.width() > 1000) return true;  // drawn wide on screen
+  // A table whose codes and amounts do not fit a portrait page at full size.
+  constexpr double kScale = 4;  // measured in large type for precision
+  QImage canvas(1, 1, QImage::Format_RGB32);
+  CopyFonts fonts(kScale, &canvas);
+  for (const Block& b : doc.blocks)
+    if (b.kind == Block::Kind::Table)
+      if (auto n = fonts.needsOf(b.table, [] { return true; });
+          n && print::leastWidth(*n) / kScale > kPortraitUnits)
+        return true;
+  return false;
+}
 
 print::Document readFormCopy(QWidget* form) {
   FormReader reader;
@@ -661,7 +798,7 @@ PrintOutcome paintCopy(const print::Document& source, const print::CopyFacts& fa
   // Progress in thousandths: laying out the rows is the first fifth of the
   // work, painting the pages the rest (measured on a 10,000-person list).
   constexpr int kTotal = 1000, kLayout = 200;
-  const long long rowCount = std::max<long long>(static_cast<long long>(rows), 1);
+  const long long rowCount = std::max<long long>(2 * static_cast<long long>(rows), 1);
   QPainter painter;
   if (!painter.begin(&device)) throw Error("无法开始打印：打印机或文件不可用。");
   // A stopped print job is aborted while it is still open, so the printer
@@ -701,7 +838,7 @@ PrintOutcome writeCopyPdf(const print::Document& doc, const print::CopyFacts& fa
     QPdfWriter writer(&file);
     writer.setResolution(300);
     writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(doc.width() > 1000 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    writer.setPageOrientation(landscapeCopy(doc) ? QPageLayout::Landscape : QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
     writer.setTitle(doc.blocks.empty() ? QString() : qs(doc.blocks.front().text));
     writer.setCreator(QStringLiteral("Quillmere"));
@@ -754,7 +891,7 @@ class ProgressSteps {
 
 void setPageFor(QPrinter& printer, const print::Document& doc) {
   printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setPageOrientation(doc.width() > 1000 ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setPageOrientation(landscapeCopy(doc) ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
 }
 

@@ -23,6 +23,10 @@ struct FormContext;
 // Reads the copy's blocks off a form's window.
 print::Document readFormCopy(QWidget* form);
 
+// Whether the copy is printed across the page: its tables were drawn wide on
+// screen, or their codes and amounts do not fit a portrait page whole.
+bool landscapeCopy(const print::Document& doc);
+
 // Told how far a copy has come (`done` of `total` steps, a text for the
 // operator); returns false to stop it.
 using PrintSteps = std::function<bool(int done, int total, const QString& text)>;

@@ -6,6 +6,7 @@
 // merged rows are not torn apart), and the line at the foot of every page.
 // The window layer reads the blocks off a form, measures them and paints the
 // pages this layout decides.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,61 @@ struct Document {
   std::vector<Block> blocks;
   int width() const;  // of the widest table, at least of any text's share
 };
+
+// ---- Breaking printed text over lines -------------------------------------------
+
+// A piece of printed text that is never broken over lines, with the white
+// space before it (dropped when the piece starts a line).
+struct Piece {
+  std::string gap;
+  std::string text;
+};
+
+// The pieces of one line of text (no '\n'). A line may break only between two
+// CJK characters, before an opening bracket or after a closing one or a CJK
+// stop that follows CJK text, and at white space: a run of Latin letters,
+// digits and signs (a code, an amount, a date) is one piece, and so is a
+// bracket pair with all it holds ("(%)", "（元）"). A CJK stop ("，", "：") or
+// closing bracket never starts a line.
+std::vector<Piece> textPieces(const std::string& line);
+
+// The text laid out in lines no wider than `width`, as `advance` measures a
+// text; a line of the text ('\n') always starts a new one. A piece wider than
+// `width` on its own is cut by characters: the table's widths make that the
+// last resort.
+std::vector<std::string> breakLines(const std::string& text, double width,
+                                    const std::function<double(const std::string&)>& advance);
+
+// ---- Column widths on paper -------------------------------------------------------
+
+// What a column's texts need: `least` holds its widest unbreakable piece,
+// `natural` its widest text on one line (both with the cell's padding).
+struct ColumnNeed {
+  double least = 0;
+  double natural = 0;
+};
+// The same for a cell merged over `count` columns from `first`.
+struct SpanNeed {
+  size_t first = 0;
+  size_t count = 1;
+  double least = 0;
+  double natural = 0;
+};
+
+// The columns' needs once every merged cell's need is shared out over the
+// columns it covers.
+std::vector<ColumnNeed> spreadSpans(std::vector<ColumnNeed> columns, const std::vector<SpanNeed>& spans);
+
+// The width of a table that no piece of it is broken in.
+double leastWidth(const std::vector<ColumnNeed>& columns);
+
+// Widths of a table's columns in `available` room. When every text fits on
+// one line the table is as wide as that or, with room, as `preferred` (its
+// width on screen); otherwise every column gets its least and the rest of
+// the room is shared evenly among the columns whose texts wrap, none taking
+// more than it lacks. A table whose least is wider than the room gets its least.
+std::vector<double> columnWidths(const std::vector<ColumnNeed>& columns, double available,
+                                 double preferred);
 
 // How tall each part of a block is, in the unit the painter uses.
 struct BlockHeights {

@@ -5,6 +5,7 @@
 #include "base/decimal.h"
 #include "base/error.h"
 #include "base/utf8.h"
+#include "engine/carry.h"
 #include "engine/row_math.h"
 #include "engine/sheet.h"
 #include "store/dictionaries.h"
@@ -843,6 +844,10 @@ GridDefinition taxesGrid() {
   g.recalc = [values](RowRef& r, const RecalcContext&) {
     for (int c : values) totalRows(r.grid(), c, kTaxTotalLine - 1, 0, kTaxTotalLine - 2);
   };
+  // Last year's 年末未缴数 is this year's opening figure; the lines the
+  // taxpayer names itself keep their names.
+  g.carry.shifted = {{kUnpaid, kLastYear}};
+  for (int n : kOwnLabelLines) g.carry.cells.emplace_back(n, kLabel);
   g.toRecords = [](const GridData& sheet) {
     Rows out;
     for (int n = 1; n <= kTaxTotalLine; ++n) {
@@ -1196,6 +1201,34 @@ void restoreAnnual(const MaterialContent& content, Period& period, std::string& 
   restoreGrid(grid(kLosses), detail(9, 0));
 
   restoreGrid(grid(kTaxes), detail(10, 0));
+}
+
+int carryAnnual(const MaterialContent& lastYear, const Period& next, const Dictionaries& dictionaries,
+                std::vector<GridData*>& grids) {
+  if (grids.size() != kGridCount) throw Error("年度申报表的表格不完整");
+  std::vector<std::unique_ptr<GridData>> owned;
+  std::vector<GridData*> restored;
+  for (int g = 0; g < kGridCount; ++g) {
+    owned.push_back(std::make_unique<GridData>(gridDefinition(static_cast<Grid>(g))));
+    restored.push_back(owned.back().get());
+  }
+  Period period = next;
+  std::string code;
+  Taxpayer taxpayer;
+  restoreAnnual(lastYear, period, code, taxpayer, restored);
+  const RecalcContext context{dictionaries, "SB016"};
+  int carried = 0;
+  for (size_t g = 0; g < grids.size(); ++g)
+    carried += carryGrid(*grids[g], *restored[g], context, {period, next});
+  return carried;
+}
+
+std::optional<RSimpleInfo> lastYearsAnnual(const InfoList& earlier, const Period& next) {
+  for (const RSimpleInfo& e : earlier) {
+    const auto end = parseIsoDate(e.TaxTermEnd);
+    if (end && end->year == next.begin.year - 1) return e;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quill

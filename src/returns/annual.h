@@ -9,6 +9,7 @@
 
 #include "base/session.h"
 #include "engine/grid_table.h"
+#include "store/doc_index.h"
 #include "store/material_types.h"
 
 namespace quill {
@@ -142,5 +143,14 @@ std::string saveAnnual(const AnnualInput& input, const Session& session, const D
 // return. A table missing from the file leaves its grids empty.
 void restoreAnnual(const MaterialContent& content, Period& period, std::string& taxRegCode,
                    annual::Taxpayer& taxpayer, std::vector<GridData*>& grids);
+
+// A new return for `next` started from last year's: the prior-year columns
+// of the schedules (schedule 11's 上年末（多）缴数 from last year's 年末未缴数)
+// take last year's figures, totals recomputed. Returns the cells filled;
+// throws quill::Error when the content is no annual return.
+int carryAnnual(const MaterialContent& lastYear, const Period& next, const Dictionaries& dictionaries,
+                std::vector<GridData*>& grids);
+// Of the stored returns, newest first, the one of the year before `next`.
+std::optional<RSimpleInfo> lastYearsAnnual(const InfoList& earlier, const Period& next);
 
 }  // namespace quill

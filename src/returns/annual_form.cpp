@@ -15,6 +15,7 @@
 
 #include "print/print_form.h"
 #include "store/guid.h"
+#include "store/earlier_materials.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -41,6 +42,7 @@ struct TEnIncomeperYearForm::Parts {
   CellBlock* taxpayer = nullptr;
   QPushButton* save = nullptr;
   QPushButton* cancel = nullptr;
+  QLabel* status = nullptr;
   Taxpayer taxpayerValues;
 };
 
@@ -79,7 +81,8 @@ TEnIncomeperYearForm::TEnIncomeperYearForm(const FormContext& context, QWidget* 
   buttons->addWidget(p.cancel);
   buttons->addStretch();
   layout->addLayout(buttons);
-
+  p.status = makeStatusBar();
+  layout->addWidget(p.status);
 
   // A new return is last year's.
   const Period period = previousYear(context_.clock.today());
@@ -225,6 +228,7 @@ QDateEdit* TEnIncomeperYearForm::endPicker() const { return parts_->end; }
 QLineEdit* TEnIncomeperYearForm::taxRegCodeEdit() const { return parts_->taxRegCode; }
 QPushButton* TEnIncomeperYearForm::saveButton() const { return parts_->save; }
 QPushButton* TEnIncomeperYearForm::cancelButton() const { return parts_->cancel; }
+QString TEnIncomeperYearForm::statusText() const { return parts_->status->text(); }
 
 AnnualInput TEnIncomeperYearForm::input() const {
   AnnualInput in;
@@ -255,6 +259,36 @@ void TEnIncomeperYearForm::startNewFor(const Period& period) {
   setFileName("");
   parts_->begin->setDate(toQDate(period.begin));
   parts_->end->setDate(toQDate(period.end));
+  startNew();
+}
+
+void TEnIncomeperYearForm::startNew() {
+  Parts& p = *parts_;
+  Operator& op = context_.op;
+  guarded(op, [&] {
+    const Period next{fromQDate(p.begin->date()), fromQDate(p.end->date())};
+    const auto from = lastYearsAnnual(
+        earlierMaterials(context_.session.UserID, kClassReturns, "SB016", next.begin), next);
+    if (!from) return;
+    // Carried into grids of their own first: a file that cannot be read
+    // leaves the form as it was created.
+    std::vector<std::unique_ptr<GridData>> fresh;
+    std::vector<GridData*> grids;
+    for (int g = 0; g < kGridCount; ++g) {
+      fresh.push_back(std::make_unique<GridData>(gridDefinition(static_cast<Grid>(g))));
+      grids.push_back(fresh.back().get());
+    }
+    try {
+      if (carryAnnual(readEarlierMaterial(*from), next, context_.session.dictionaries, grids) == 0)
+        return;
+    } catch (const std::exception& e) {
+      op.messageBox(startFailedMessage(*from, e.what()), kCaptionError, kIconWarning);
+      return;
+    }
+    for (size_t i = 0; i < fresh.size(); ++i) *p.data[i] = std::move(*fresh[i]);
+    for (EditGrid* g : p.grids) g->reload();
+    p.status->setText(qs(priorYearNote(*from)));
+  });
 }
 
 void TEnIncomeperYearForm::setViewMode() {

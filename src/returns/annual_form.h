@@ -31,6 +31,9 @@ class TEnIncomeperYearForm : public StoredDialog {
 
   void initContent(const MaterialContent& content) override;
   void startNewFor(const Period& period) override;
+  // A new return: the prior-year columns from last year's stored return,
+  // named in the status bar.
+  void startNew() override;
   // Checks and saves; a failed check or write leaves the form open with every entry.
   void save() override;
   void setViewMode() override;
@@ -43,6 +46,7 @@ class TEnIncomeperYearForm : public StoredDialog {
   QLineEdit* taxRegCodeEdit() const;
   QPushButton* saveButton() const;
   QPushButton* cancelButton() const;
+  QString statusText() const;
 
  private:
   QWidget* makeTab(const annual::Tab& tab, bool first);

@@ -63,6 +63,8 @@ const GridDefinition& businessTaxGrid() {
          .pick = picks::reliefItems},
     });
     g.record = &recordLayout("RSB001Detail_1");
+    // Items, scopes and relief bases carry; every amount is the period's own.
+    g.carry = {.columns = {kTaxItem, kScope, kRelief}, .flatRates = {{kScope, kRate}}};
     g.recalc = recalcTax;
     using namespace rules;
     g.rules = {
@@ -117,6 +119,9 @@ const GridDefinition& businessWithholdingGrid() {
     g.maxCellLength = 30;
     g.rowPrefix = "代扣代缴情况第";
     g.record = &recordLayout("RSB001Detail_2");
+    // The withheld taxpayers with their items carry; their turnover is the period's own.
+    g.carry = {.columns = {kWithheldCode, kWithheldName, kWTaxItem, kWScope, kWRelief},
+               .flatRates = {{kWScope, kWRate}}};
     g.recalc = rateStep({.item = kWScope, .base = kWTurnover, .rate = kWRate, .tax = kWTax,
                           .deductions = {kWExemptTax, kWCredit}, .payable = kWRemit});
     using namespace rules;

@@ -64,6 +64,8 @@ const GridDefinition& fundsGrid() {
     g.initialRows = 8;
     g.visibleRows = 10;
     g.record = &recordLayout("RSB008Detail_1");
+    // Kinds, items and relief bases carry; the income charged is the period's own.
+    g.carry = {.columns = {kKind, kItem, kReliefBasis}, .flatRates = {{kItem, kRate}}};
     g.recordOffset = 1;  // the record's first field is an empty leading one
     g.fillRecord = [](const RowRef& r, Record& rec) {
       rec["DerateTaxItemCode"] = r.text(kReliefBasis);

@@ -90,6 +90,9 @@ GridDefinition valueGrid(const Variant& v) {
   };
   g.rowPrefix = "从价计征第";
   g.record = &recordLayout("RSB009Detail_1");
+  // The buildings held carry with their values and exempt value; the
+  // period's tax and credits are its own.
+  g.carry = {.columns = {kBuilding, kInitialValue, kResidualValue, kExemptValue, kReliefBasis}};
   g.fillRecord = sectionCodes(section);
   g.rules = v.valueRules;
   return g;
@@ -129,6 +132,9 @@ GridDefinition rentGrid(const Variant& v) {
   };
   g.rowPrefix = "从租计征第";
   g.record = &recordLayout("RSB009Detail_2");
+  // The buildings let carry with their values and rents; the period's tax,
+  // relief and credits are its own.
+  g.carry = {.columns = {kRBuilding, kRInitialValue, kRRent, kRReliefBasis}};
   g.fillRecord = sectionCodes(section);
   g.rules = v.rentRules;
   return g;

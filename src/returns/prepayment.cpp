@@ -93,6 +93,8 @@ const GridDefinition& prepaymentSheet() {
     g.lines = lines();
     g.enterJumps = {{kNoteRow, kLabel2, 0, kCurrent}};
     g.recalc = recalcPrepayment;
+    // The income item carries; every amount is the period's own.
+    g.carry = {.cells = {{kItemLine, kCurrent}}};
     g.toRecords = [](const GridData& sheet) { return lineRecords(sheet, records()); };
     g.fromRecords = [](GridData& sheet, const Rows& rows) { restoreLines(sheet, rows, records()); };
     return g;

@@ -78,6 +78,8 @@ const GridDefinition& resourceTaxGrid() {
     g.initialRows = 3;
     g.visibleRows = 6;
     g.record = &recordLayout("RSB002Detail_1");
+    // The taxed products and relief bases carry; quantities sold are the period's own.
+    g.carry = {.columns = {kCode, kRelief}, .flatRates = {{kCode, kUnitTax}}};
     g.recalc = recalcResource;
     using namespace rules;
     g.rules = {
@@ -136,6 +138,8 @@ const GridDefinition& resourceWithholdingGrid() {
     g.maxCellLength = 30;
     g.rowPrefix = "代扣代缴情况第";
     g.record = &recordLayout("RSB002Detail_2");
+    g.carry = {.columns = {kWTaxpayerCode, kWTaxpayerName, kWCode, kWRelief},
+               .flatRates = {{kWCode, kWUnitTax}}};
     g.recalc = recalcWithholding;
     using namespace rules;
     RowRule relief = requiredWhenNonZero(kWExemptTax, kWRelief, "行免税税额不为零，减免税依据不能为空！");

@@ -4,6 +4,7 @@
 
 #include "base/decimal.h"
 #include "base/error.h"
+#include "engine/carry.h"
 #include "store/doc_index.h"
 
 namespace quill {
@@ -31,6 +32,7 @@ std::optional<std::string> checkReturn(const ReturnDefinition& def, const Return
   for (const auto& rule : def.leadingRules)
     if (auto message = rule(input)) return message;
   if (auto message = checkPeriod(def.header, input.period, today)) return message;
+  if (auto message = staleCodeMessage(input.grids)) return message;
   if (auto message = validateGrids(input.grids, false)) return message;
   for (const auto& rule : def.formRules)
     if (auto message = rule(input)) return message;
@@ -111,6 +113,33 @@ void restoreReturn(const ReturnDefinition& def, const MaterialContent& content, 
       restoreGrid(*grids[g], table.details[static_cast<size_t>(at.detail)]);
   }
   if (def.restoreMain) def.restoreMain(*content.tables[0].main, grids);
+}
+
+bool carriesForward(const ReturnDefinition& def) {
+  return std::any_of(def.grids.begin(), def.grids.end(),
+                     [](const GridDefinition* g) { return g->carry.any(); });
+}
+
+int carryReturn(const ReturnDefinition& def, const MaterialContent& earlier, const Period& next,
+                const RecalcContext& context, std::vector<GridData*>& grids) {
+  if (grids.size() != def.grids.size()) throw Error("申报表 " + def.typeCode + " 的表格不完整");
+  // The earlier return as its own form would show it.
+  std::vector<std::unique_ptr<GridData>> owned;
+  std::vector<GridData*> restored;
+  for (const GridDefinition* g : def.grids) {
+    owned.push_back(std::make_unique<GridData>(*g));
+    restored.push_back(owned.back().get());
+  }
+  Period period = next;
+  HeaderValues header;
+  HeaderCells declaration;
+  OwnCells own;
+  restoreReturn(def, earlier, period, header, declaration, restored, &own);
+  const CarryPeriods periods{period, next};
+  int carried = 0;
+  for (size_t g = 0; g < grids.size(); ++g)
+    carried += carryGrid(*grids[g], *restored[g], context, periods);
+  return carried;
 }
 
 }  // namespace quill

@@ -105,4 +105,13 @@ void restoreReturn(const ReturnDefinition& def, const MaterialContent& content, 
                    HeaderValues& header, HeaderCells& declaration, std::vector<GridData*>& grids,
                    OwnCells* own = nullptr);
 
+// Whether a new return of this kind can start from an earlier one: some grid carries something.
+bool carriesForward(const ReturnDefinition& def);
+// Fills the grids of a new return for period `next`, as created, from an
+// earlier return's content, each grid as its carry says (engine/carry.h).
+// The header and the declaration block stay today's. Returns the rows
+// carried; throws quill::Error when the content is no return of this kind.
+int carryReturn(const ReturnDefinition& def, const MaterialContent& earlier, const Period& next,
+                const RecalcContext& context, std::vector<GridData*>& grids);
+
 }  // namespace quill

@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "print/print_form.h"
 #include "store/guid.h"
+#include "store/earlier_materials.h"
 #include "ui/cell_block.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
@@ -40,6 +41,7 @@ struct ReturnForm::Parts {
   QPushButton* save = nullptr;
   QPushButton* cancel = nullptr;
   QLabel* status = nullptr;
+  QString startedFrom;  // the status bar's note when it has nothing else to say
   HeaderValues headerValues;
 };
 
@@ -263,7 +265,9 @@ EditGrid* ReturnForm::makeGrid(int index, QWidget* parent) {
   const RecalcContext recalc{context_.session.dictionaries, def_.typeCode, &context_.clock};
   auto* grid = new EditGrid(*parts_->data.at(static_cast<size_t>(index)), recalc, parent);
   grid->setFixedWidth(blockWidth());
-  connect(grid, &EditGrid::statusText, this, [this](const QString& t) { parts_->status->setText(t); });
+  connect(grid, &EditGrid::statusText, this, [this](const QString& t) {
+    parts_->status->setText(t.isEmpty() ? parts_->startedFrom : t);
+  });
   connect(grid, &EditGrid::hint, this, [this](const QString& t) {
     context_.op.messageBox(t.toStdString(), kCaptionSystem, kIconWarning);
   });
@@ -365,6 +369,38 @@ void ReturnForm::startNewFor(const Period& period) {
   setMaterialId(newMaterialId());
   setFileName("");
   showPeriod(period);
+  startNew();
+}
+
+void ReturnForm::startNew() {
+  if (!carriesForward(def_)) return;
+  Operator& op = context_.op;
+  guarded(op, [&] {
+    const Period next = period();
+    const InfoList earlier =
+        earlierMaterials(context_.session.UserID, kClassReturns, def_.typeCode, next.begin);
+    if (earlier.empty() || !op.ask(startFromQuestion(earlier.front()), kCaptionSystem)) return;
+    const RSimpleInfo& from = earlier.front();
+    // Carried into grids of their own first: a file that cannot be read or
+    // carried leaves the form as it was created.
+    std::vector<std::unique_ptr<GridData>> fresh;
+    std::vector<GridData*> grids;
+    for (const GridDefinition* g : def_.grids) {
+      fresh.push_back(std::make_unique<GridData>(*g));
+      grids.push_back(fresh.back().get());
+    }
+    try {
+      const RecalcContext recalc{context_.session.dictionaries, def_.typeCode, &context_.clock};
+      carryReturn(def_, readEarlierMaterial(from), next, recalc, grids);
+    } catch (const std::exception& e) {
+      op.messageBox(startFailedMessage(from, e.what()), kCaptionError, kIconWarning);
+      return;
+    }
+    for (size_t i = 0; i < fresh.size(); ++i) *parts_->data[i] = std::move(*fresh[i]);
+    for (EditGrid* g : parts_->grids) g->reload();
+    parts_->startedFrom = qs(startedFromNote(from));
+    parts_->status->setText(parts_->startedFrom);
+  });
 }
 
 void ReturnForm::setViewMode() {

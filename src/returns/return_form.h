@@ -38,6 +38,9 @@ class ReturnForm : public StoredDialog {
   // Fills the form from a stored material's content (InitMainTable and the grids).
   void initContent(const MaterialContent& content) override;
   void startNewFor(const Period& period) override;
+  // A new return: offers to start from the newest return of its kind of an
+  // earlier period; on OK its grids take that return's carried rows.
+  void startNew() override;
   // No save button, period pickers disabled, nothing editable.
   void setViewMode() override;
   // Validates and saves (the save button).

@@ -46,6 +46,9 @@ const GridDefinition& stampTaxGrid() {
     g.enterAppendColumn = kExemptTax;
     g.pickAppendColumn = kRelief;
     g.record = &recordLayout("RSB004Detail_1");
+    // Items, contract categories and relief bases carry; the contract amounts
+    // are the period's own. The exempt item and category follow their picks.
+    g.carry = {.columns = {kItem, kCategory, kRelief}, .flatRates = {{kCategory, kRate}}};
     g.recalc = rateStep({.item = kCategory, .base = kAmount, .rate = kRate, .tax = kTaxDue,
                           .deductions = {kCredit, kExemptTax}, .payable = kPayable,
                           .zeroWithRate = true});

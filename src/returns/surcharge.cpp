@@ -60,6 +60,8 @@ const GridDefinition& surchargeGrid() {
     g.initialRows = 10;
     g.visibleRows = 12;
     g.record = &recordLayout("RSB003Detail_1");
+    // Kinds, bases and relief bases carry; the amounts taxed are the period's own.
+    g.carry = {.columns = {kKind, kBasis, kReliefBasis}, .flatRates = {{kBasis, kRate}}};
     g.recalc = rateStep({.item = kBasis, .base = kAmount, .rate = kRate, .tax = kTaxDue,
                           .deductions = {kRelief, kCredit}, .payable = kPayable});
     using namespace rules;

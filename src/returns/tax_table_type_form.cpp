@@ -69,6 +69,7 @@ void TtaxTableTypeForm::confirm() {
     if (!stored) return;
     QPointer<QDialog> form = stored->dialog();
     stored->setMaterialId(newMaterialId());
+    stored->startNew();
     runner_(form);
     if (form) form->close();
     accept();

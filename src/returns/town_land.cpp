@@ -62,6 +62,8 @@ const GridDefinition& townLandGrid() {
     g.visibleRows = 11;
     g.record = &recordLayout("RSB011Detail_1");
     g.recalc = recalcLand;
+    // The land held carries: its code, area, exempt area and relief basis.
+    g.carry = {.columns = {kCode, kArea, kExemptArea, kRelief}};
     using namespace rules;
     g.rules = {
         notBlank(kCode, "行征税对象代码不能为空！"),

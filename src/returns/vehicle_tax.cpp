@@ -81,6 +81,11 @@ GridDefinition vehicleGrid(bool typed) {
   g.visibleRows = 10;
   g.enterAppendColumn = kRelief;
   g.pickAppendColumn = kRelief;
+  // The vehicles held carry: their type, numbers or tonnage, exempt ones and
+  // relief basis; the period's tax and credits are its own. Typed returns
+  // also keep the name and the unit tax the operator typed.
+  g.carry.columns = {kCode, kStandard, kExemptStandard, kRelief};
+  if (typed) g.carry.columns = {kCode, kName, kStandard, kUnitTax, kExemptStandard, kRelief};
   return g;
 }
 

@@ -104,6 +104,10 @@ const GridDefinition& withholdingSummaryGrid() {
     g.record = &recordLayout("RSB007Detail_1");
     g.restoreRecord = restoreDates;
     g.recalc = recalcSummary;
+    // Persons and income items carry; an income period that was the earlier
+    // return's becomes the new one's; the amounts are the period's own.
+    g.carry = {.columns = {kPersons, kItem, kPeriodStart, kPeriodEnd},
+               .periodDates = {kPeriodStart, kPeriodEnd}, .flatRates = {{kItem, kRate}}};
     using namespace rules;
     g.rules = {
         periodGiven(),

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 
 #include "base/error.h"
 #include "base/names.h"
@@ -18,47 +17,64 @@ namespace quill {
 
 std::vector<MaterialVO> compareMaterials(const std::string& userId, const std::string& dataClass,
                                          const std::vector<MaterialVO>& server) {
+  // What the comparison needs of an entry; the class and type name (shared by
+  // many entries) by their position in small tables.
   struct Local {
-    RSimpleInfo info;
+    std::string id, version, taxFinal;
+    unsigned dataClass, typeName;
     bool matched = false;
   };
   std::vector<Local> local;
+  std::vector<std::string> classes, typeNames;
+  auto position = [](std::vector<std::string>& table, const std::string& text) {
+    if (table.empty() || table.back() != text) table.push_back(text);
+    return static_cast<unsigned>(table.size() - 1);
+  };
   // One pass over the index, of every class when none is given.
-  for (RSimpleInfo& i : searchIndex(userId, dataClass, "", "", "", "")) local.push_back({std::move(i)});
-  // The index in a map from material id to its position: the comparison stays
-  // linear in the number of entries.
-  std::multimap<std::string, size_t> byId;
-  for (size_t i = 0; i < local.size(); ++i) byId.emplace(local[i].info.MaterialId, i);
+  scanIndex(userId, dataClass,
+            kIndexMaterialId | kIndexDataClassCode | kIndexMaterialTypeName | kIndexTaxFinal |
+                kIndexVersion,
+            [&](const RSimpleInfo& i) {
+              local.push_back({i.MaterialId, i.Version, i.TaxFinal, position(classes, i.DataClassCode),
+                               position(typeNames, i.MaterialTypeName)});
+            });
+  // The entries sorted by material id, equal ids in index order: each server
+  // entry takes the first unmatched local entry of its id, and the comparison
+  // stays n log n in the number of entries.
+  std::vector<size_t> byId(local.size());
+  for (size_t i = 0; i < byId.size(); ++i) byId[i] = i;
+  std::stable_sort(byId.begin(), byId.end(),
+                   [&](size_t a, size_t b) { return local[a].id < local[b].id; });
 
   std::vector<MaterialVO> out;
+  out.reserve(server.size() + local.size());
   for (const MaterialVO& s : server) {
-    MaterialVO result = s;
     Local* match = nullptr;
-    auto [b, e] = byId.equal_range(s.materialId);
-    for (auto it = b; it != e && !match; ++it)
-      if (!local[it->second].matched) match = &local[it->second];
+    auto it = std::lower_bound(byId.begin(), byId.end(), s.materialId,
+                               [&](size_t i, const std::string& id) { return local[i].id < id; });
+    for (; it != byId.end() && local[*it].id == s.materialId && !match; ++it)
+      if (!local[*it].matched) match = &local[*it];
     if (!match) {
+      MaterialVO& result = out.emplace_back(s);
       result.status = kSyncNew;
-      out.push_back(std::move(result));
       continue;
     }
     match->matched = true;
     // Versions compare as text, as the server's versions always have.
-    const int c = s.version.compare(match->info.Version);
+    const int c = s.version.compare(match->version);
     if (c == 0) continue;
+    MaterialVO& result = out.emplace_back(s);
     result.status = c > 0 ? kSyncNewer : kSyncOlder;
-    out.push_back(std::move(result));
   }
-  for (const Local& l : local)
+  for (Local& l : local)
     if (!l.matched) {
-      MaterialVO only;
-      only.materialId = l.info.MaterialId;
-      only.dataClassCode = l.info.DataClassCode;
-      only.materialTypeName = l.info.MaterialTypeName;
-      only.taxFinal = l.info.TaxFinal;
-      only.version = l.info.Version;
+      MaterialVO& only = out.emplace_back();
+      only.materialId = std::move(l.id);
+      only.dataClassCode = classes[l.dataClass];
+      only.materialTypeName = typeNames[l.typeName];
+      only.taxFinal = std::move(l.taxFinal);
+      only.version = std::move(l.version);
       only.status = kSyncLocalOnly;
-      out.push_back(std::move(only));
     }
   return out;
 }

@@ -14,6 +14,7 @@
 #include "print/print_form.h"
 #include "statements/statements.h"
 #include "store/guid.h"
+#include "store/earlier_materials.h"
 #include "ui/edit_grid.h"
 #include "ui/qt_dates.h"
 
@@ -32,6 +33,9 @@ QLineEdit* hiddenField(QWidget* parent, const char* name) {
 
 struct StatementForm::Parts {
   explicit Parts(const GridDefinition& def) : data(def) {}
+  // A new income statement's sheet, following its year-to-date figures;
+  // declared before the data that points to it.
+  std::unique_ptr<GridDefinition> ownSheet;
   GridData data;
   EditGrid* grid = nullptr;
   QScrollArea* scroll = nullptr;
@@ -44,6 +48,7 @@ struct StatementForm::Parts {
   QPushButton* save = nullptr;
   QPushButton* clear = nullptr;
   QPushButton* cancel = nullptr;
+  QLabel* statusBar = nullptr;
 };
 
 StatementForm::StatementForm(const FormContext& context, const StatementDefinition& def,
@@ -138,6 +143,8 @@ StatementForm::StatementForm(const FormContext& context, const StatementDefiniti
     buttons->addWidget(b);
   }
   layout->addLayout(buttons);
+  p.statusBar = makeStatusBar();
+  layout->addWidget(p.statusBar);
   p.status = hiddenField(this, "STATUS");
   p.status->setText("0");
 
@@ -153,6 +160,7 @@ void StatementForm::setStatus(const std::string& status) { parts_->status->setTe
 std::string StatementForm::status() const { return parts_->status->text().toStdString(); }
 EditGrid* StatementForm::grid() const { return parts_->grid; }
 QScrollArea* StatementForm::scrollArea() const { return parts_->scroll; }
+QString StatementForm::statusText() const { return parts_->statusBar->text(); }
 
 void StatementForm::showFields(const StatementFields& f) {
   Parts& p = *parts_;
@@ -178,6 +186,38 @@ StatementFields StatementForm::fields() const {
 void StatementForm::startNew() {
   setStatus("0");
   showFields(newStatementFields(def_, context_.session, context_.clock.today()));
+  startFrom(def_.period(context_.clock.today()));
+}
+
+void StatementForm::startFrom(const Period& period) {
+  Parts& p = *parts_;
+  guarded(context_.op, [&] {
+    const StatementStart start = statementStart(def_, context_.session.UserID, period);
+    std::optional<MaterialContent> source;
+    if (start.source) {
+      try {
+        source = readEarlierMaterial(*start.source);
+        // A source that does not restore is refused here, before the sheet changes.
+        if (!start.yearToDate) {
+          GridData filled(def_.grid);
+          fillYearBegin(def_, start, *source, filled);
+          p.data = std::move(filled);
+        }
+      } catch (const std::exception& e) {
+        context_.op.messageBox(statementStartFailed(def_, *start.source, e.what()), kCaptionError,
+                               kIconWarning);
+        return;
+      }
+    }
+    if (start.yearToDate) {
+      auto ytd = std::make_shared<YearToDate>(def_, source ? &*source : nullptr);
+      p.ownSheet = std::make_unique<GridDefinition>(yearToDateSheet(def_, ytd));
+      p.data = GridData(*p.ownSheet);
+      ytd->start(p.data);
+    }
+    p.grid->reload();
+    p.statusBar->setText(qs(start.note));
+  });
 }
 
 void StatementForm::startNewFor(const Period& period) {
@@ -185,6 +225,7 @@ void StatementForm::startNewFor(const Period& period) {
   setFileName("");
   setStatus("0");
   showFields(newStatementFields(def_, context_.session, context_.clock.today(), period));
+  startFrom(period);
 }
 
 void StatementForm::initContent(const MaterialContent& content) {
@@ -237,6 +278,8 @@ void StatementForm::clear() {
   }
   clearStatement(def_, parts_->data);
   parts_->grid->reload();
+  // The year-begin figures it named are gone; a running year-to-date still holds.
+  if (!parts_->ownSheet) parts_->statusBar->clear();
   setStatus("0");
   setFileName("");
   op.messageBox("删除成功！", kCaptionSuccess, kIconWarning);

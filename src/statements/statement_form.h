@@ -33,10 +33,11 @@ class StatementForm : public StoredDialog {
   // STATUS: the tax status code the statement had when it was opened.
   void setStatus(const std::string& status);
   std::string status() const;
-  // A statement not yet entered: header, period and fill-in date of today.
-  void startNew();
   // A new statement (new id, no file) for `period`, otherwise as startNew.
   void startNewFor(const Period& period) override;
+  // A statement not yet entered: header, period and fill-in date of today;
+  // the figures it takes from the stored statements, named in the status bar.
+  void startNew() override;
   void initContent(const MaterialContent& content) override;
   void setViewMode() override;
   // "确定": validates and saves; closes only when the statement was saved.
@@ -46,8 +47,11 @@ class StatementForm : public StoredDialog {
 
   EditGrid* grid() const;
   QScrollArea* scrollArea() const;
+  QString statusText() const;
 
  private:
+  // The figures a new statement of `period` takes from the stored statements.
+  void startFrom(const Period& period);
   void showFields(const StatementFields& fields);
   StatementFields fields() const;
 

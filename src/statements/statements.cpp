@@ -6,6 +6,7 @@
 #include "base/decimal.h"
 #include "base/error.h"
 #include "engine/sheet.h"
+#include "store/earlier_materials.h"
 
 namespace quill {
 
@@ -331,6 +332,140 @@ StatementFields newStatementFields(const StatementDefinition& def, const Session
   f.periodText = def.periodText(f.period.begin);
   f.fillInDate = today;
   return f;
+}
+
+namespace {
+
+// The period of a stored statement, or nothing when its entry holds no dates.
+std::optional<Period> periodOf(const RSimpleInfo& e) {
+  const auto begin = parseIsoDate(e.TaxTermBegin);
+  const auto end = parseIsoDate(e.TaxTermEnd);
+  if (!begin || !end) return std::nullopt;
+  return Period{*begin, *end};
+}
+
+std::string sourceText(const StatementDefinition& def, const RSimpleInfo& source) {
+  return earlierPeriodText(source) + def.typeName + " " + source.FileName;
+}
+
+}  // namespace
+
+StatementStart statementStart(const StatementDefinition& def, const std::string& userId,
+                              const Period& next) {
+  StatementStart start;
+  if (def.yearly) return start;
+  const bool january = next.begin.month == 1;
+  const Date lastMonth = previousMonth(next.begin).begin;
+  if (def.typeCode == "CW002") {
+    start.yearToDate = true;
+    if (january) {
+      start.note = "一月份的本年累计数即本月数";
+      return start;
+    }
+  }
+  // A balance sheet's year begins where last December's ended; a later one
+  // of the same year holds the same 年初数.
+  const Date lastDecember{next.begin.year - 1, 12, 1};
+  std::optional<RSimpleInfo> december;
+  for (const RSimpleInfo& e : earlierMaterials(userId, kClassStatements, def.typeCode, next.begin)) {
+    const auto p = periodOf(e);
+    if (!p || p->end.year != p->begin.year || p->end.month != p->begin.month) continue;
+    if (def.typeCode == "CW002") {
+      if (p->begin != lastMonth) continue;
+    } else if (p->begin.year != next.begin.year) {
+      if (p->begin == lastDecember && !december) december = e;
+      continue;
+    }
+    start.source = e;
+    break;
+  }
+  const bool fromDecember = !start.source && december;
+  if (fromDecember) start.source = december;
+  if (!start.source) {
+    // Without last month's statement the year's figure is unknown: typed by hand.
+    start.yearToDate = false;
+    return start;
+  }
+  if (def.typeCode == "CW002") {
+    start.sourceColumn = kSecond;
+    start.note = "本年累计数按" + sourceText(def, *start.source) + "的本年累计数加本月数计算";
+  } else {
+    start.sourceColumn = fromDecember ? kSecond : kFirst;
+    start.note = "年初数取自" + sourceText(def, *start.source) + (fromDecember ? "的期末数" : "的年初数");
+  }
+  return start;
+}
+
+std::string statementStartFailed(const StatementDefinition& def, const RSimpleInfo& source,
+                                 const std::string& reason) {
+  return "无法从" + sourceText(def, source) + "取数，请自行填写。\n" + reason;
+}
+
+namespace {
+
+// The source's amounts by grid row, in one column; empty where it has none.
+std::vector<std::string> sourceColumn(const StatementDefinition& def, const MaterialContent& source,
+                                      int column) {
+  GridData sheet(def.grid);
+  StatementFields ignored;
+  restoreStatement(def, source, ignored, sheet);
+  std::vector<std::string> out(static_cast<size_t>(sheet.rowCount()));
+  for (const StatementLine& l : def.lines) {
+    if (def.isHeading(l.number)) continue;
+    const int row = def.grid.lineRow(l.number);
+    out[static_cast<size_t>(row)] = sheet.cell(row, column);
+  }
+  return out;
+}
+
+}  // namespace
+
+void fillYearBegin(const StatementDefinition& def, const StatementStart& start,
+                   const MaterialContent& source, GridData& sheet) {
+  const std::vector<std::string> figures = sourceColumn(def, source, start.sourceColumn);
+  for (size_t row = 0; row < figures.size(); ++row)
+    if (!figures[row].empty()) sheet.setCell(static_cast<int>(row), kFirst, figures[row]);
+  static const Dictionaries none;  // the statements' formulas look nothing up
+  sheet.recalculate(0, {none, def.typeCode});
+}
+
+YearToDate::YearToDate(const StatementDefinition& def, const MaterialContent* source)
+    : def_(def),
+      before_(source ? sourceColumn(def, *source, kSecond)
+                     : std::vector<std::string>(def.lines.size())),
+      monthly_(def.lines.size()) {}
+
+void YearToDate::start(GridData& sheet) {
+  for (size_t row = 0; row < before_.size() && row < def_.lines.size(); ++row) {
+    const int line = def_.lines[row].number;
+    if (def_.isHeading(line) || def_.isComputed(line) || !isNumber(before_[row])) continue;
+    sheet.setCell(static_cast<int>(row), kSecond, fixedText(parseNumber(before_[row]), 2));
+  }
+  static const Dictionaries none;  // the statements' formulas look nothing up
+  sheet.recalculate(0, {none, def_.typeCode});
+}
+
+void YearToDate::follow(GridData& sheet, int row) {
+  if (row < 0 || static_cast<size_t>(row) >= monthly_.size()) return;
+  const int line = def_.lines[static_cast<size_t>(row)].number;
+  if (def_.isHeading(line) || def_.isComputed(line)) return;
+  const std::string& monthly = sheet.cell(row, kFirst);
+  // A 本年累计数 left blank (the statement cleared) follows again.
+  if (monthly == monthly_[static_cast<size_t>(row)] && !sheet.cell(row, kSecond).empty()) return;
+  monthly_[static_cast<size_t>(row)] = monthly;
+  if (!isNumber(monthly)) return;
+  const std::string& before = before_[static_cast<size_t>(row)];
+  const mpq_class base = isNumber(before) ? parseNumber(before) : mpq_class(0);
+  sheet.setCell(row, kSecond, fixedText(base + parseNumber(monthly), 2));
+}
+
+GridDefinition yearToDateSheet(const StatementDefinition& def, std::shared_ptr<YearToDate> ytd) {
+  GridDefinition g = def.grid;
+  g.recalc = [ytd = std::move(ytd), formulas = def.grid.recalc](RowRef& row, const RecalcContext& ctx) {
+    ytd->follow(row.grid(), row.row());
+    if (formulas) formulas(row, ctx);
+  };
+  return g;
 }
 
 }  // namespace quill

@@ -6,6 +6,7 @@
 // lines that are headings, and the main record it stores. One validation,
 // one record mapping, one save and one delete serve all three.
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,5 +124,49 @@ void clearStatement(const StatementDefinition& def, GridData& sheet);
 StatementFields newStatementFields(const StatementDefinition& def, const Session& session,
                                    const Date& today,
                                    const std::optional<Period>& period = std::nullopt);
+
+// What a new statement takes from the stored ones. A balance sheet takes
+// its 年初数 from the newest balance sheet of the same year (their 年初数), or
+// when there is none (as in January) from last December's (its 期末数). An income statement's
+// 本年累计数 follows its 本月数: last month's 本年累计数 of the same year plus
+// this month's 本月数, or in January the 本月数 alone. The cash-flow
+// statement takes nothing.
+struct StatementStart {
+  std::optional<RSimpleInfo> source;  // the stored statement the figures come from
+  int sourceColumn = statement::kFirst;  // its column they are taken from
+  bool yearToDate = false;            // the 本年累计数 follows the 本月数
+  std::string note;                   // where the figures come from, for the status bar
+};
+StatementStart statementStart(const StatementDefinition& def, const std::string& userId,
+                              const Period& next);
+// The message when the source cannot be read: the statement starts empty.
+std::string statementStartFailed(const StatementDefinition& def, const RSimpleInfo& source,
+                                 const std::string& reason);
+
+// A new balance sheet's 年初数 from its source's content; every amount line
+// of the source column, computed lines recomputed.
+void fillYearBegin(const StatementDefinition& def, const StatementStart& start,
+                   const MaterialContent& source, GridData& sheet);
+
+// An income statement's running 本年累计数: on a line whose 本月数 has changed
+// to a number, 本年累计数 := the year's figure before this month + 本月数. The
+// operator may overwrite it; it follows the 本月数 again on its next change.
+class YearToDate {
+ public:
+  // `source`: last month's statement, or nothing in January.
+  YearToDate(const StatementDefinition& def, const MaterialContent* source);
+  // A new sheet: each amount line's 本年累计数 is the year's figure before
+  // this month until its 本月数 is typed; computed lines recomputed.
+  void start(GridData& sheet);
+  // After an edit of a line (its grid row): follows its 本月数.
+  void follow(GridData& sheet, int row);
+
+ private:
+  const StatementDefinition& def_;
+  std::vector<std::string> before_;   // by row: the year's figure before this month
+  std::vector<std::string> monthly_;  // by row: the 本月数 last followed
+};
+// The statement's sheet whose recalculation follows `ytd` before its formulas.
+GridDefinition yearToDateSheet(const StatementDefinition& def, std::shared_ptr<YearToDate> ytd);
 
 }  // namespace quill

@@ -4,6 +4,8 @@
 // forms and the rate lookups. Their records are in base/dictionary_lists.h.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/dictionary_lists.h"
@@ -23,16 +25,35 @@ const std::vector<DictionaryInfo>& dictionaryInfos();
 // Where a dictionary file lives: "xml/ZD_Pub/<file>" or "xml/<user id>/<file>".
 std::string dictionaryPath(const DictionaryInfo& info, const std::string& userId);
 
+// Where the lists of a load came from.
+struct DictionaryLoadReport {
+  size_t fromCache = 0;  // taken from a folder's dictionaries.cache
+  size_t parsed = 0;     // read from their XML files
+};
+
 // Loads all 23 dictionaries: the user's four from the user folder, the others
 // from xml/ZD_Pub/. A missing file gives an empty list; a file that cannot be
 // read or parsed gives an empty list too and its error (naming the file and
 // line) is added to `errors`.
-Dictionaries loadDictionaries(const std::string& userId, std::vector<std::string>& errors);
+// What is read is kept in a binary cache beside the files (dictionaries.cache
+// in each folder), used for a file only while the file is as it was (size,
+// times, inode, version) and only when the cache reads back whole; the lists
+// are the same either way.
+Dictionaries loadDictionaries(const std::string& userId, std::vector<std::string>& errors,
+                              DictionaryLoadReport* report = nullptr);
 
 // Loads one dictionary file into a list of its record type; throws quill::Error
 // naming the file and line when it is malformed. A missing file gives an empty list.
 template <class R>
 DictList<R> loadDictionary(const std::string& path);
+
+// One list as the binary cache holds it, and back: for tests and fuzzing of
+// the cache's reader. Decoding gives false (and a partial list) for bytes that
+// are not one whole list of the record type's schema.
+template <class R>
+std::string encodeCachedList(const DictList<R>& list);
+template <class R>
+bool decodeCachedList(std::string_view bytes, DictList<R>& out);
 
 // ---- Code-to-name lookups: the last record with that code decides; "" when none.
 std::string GetManageTrade(const Dictionaries& d, const std::string& manageCode);
@@ -86,5 +107,40 @@ std::optional<std::string> getQuickDeduction(const Dictionaries& d,
 // text unchanged, an amount per unit, so its tax is units x amount and never
 // divided by 100. False for an unknown code.
 bool isFixedAmount(const Dictionaries& d, const std::string& articleItemCode);
+
+// The same two lookups over an index of the article items and the bands,
+// their texts parsed once: for recomputing many rows with one set of
+// dictionaries, which must outlive the table and not change while it is used.
+// Gives what getTaxRate and getQuickDeduction give, and throws where they throw.
+class RateTable {
+ public:
+  explicit RateTable(const Dictionaries& d);
+  ~RateTable();
+  RateTable(RateTable&&) noexcept;
+  RateTable(const RateTable&) = delete;
+  RateTable& operator=(const RateTable&) = delete;
+
+  std::optional<std::string> taxRate(const std::string& articleItemCode, const std::string& amount,
+                                     const std::string& divisor) const;
+  std::optional<std::string> quickDeduction(const std::string& articleItemCode,
+                                            const std::string& amount,
+                                            const std::string& divisor) const;
+
+  struct Band;
+
+ private:
+  struct Article;
+  static const std::vector<size_t>* positions(
+      const std::unordered_map<std::string, std::vector<size_t>>& map, const std::string& key);
+  template <class F>
+  void eachArticle(const std::string& code, F&& f) const;
+  template <class F>
+  void eachBand(const std::string& code, F&& f) const;
+
+  std::vector<Article> articles_;
+  std::vector<Band> bands_;
+  std::unordered_map<std::string, std::vector<size_t>> articlesByCode_;
+  std::unordered_map<std::string, std::vector<size_t>> bandsByKey_;
+};
 
 }  // namespace quill

@@ -1,18 +1,32 @@
 #include "store/doc_index.h"
 
 #include <charconv>
+#include <cstdint>
+#include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
 
 #include "base/error.h"
 #include "base/names.h"
 #include "base/session.h"
 #include "store/material_types.h"
 #include "store/xml.h"
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -33,6 +47,9 @@ constexpr EntryField kEntryFields[] = {
     {"BankAccount", &RSimpleInfo::BankAccount},   {"DeclareDate", &RSimpleInfo::DeclareDate},
     {"OccurTime", &RSimpleInfo::OccurTime},       {"Version", &RSimpleInfo::Version},
 };
+
+static_assert(std::size(kEntryFields) == 12 && kIndexVersion == kIndexFileName << 11,
+              "the index field bits follow the stored order of the child elements");
 
 bool isStatement(const std::string& typeCode) {
   return typeCode == "CW001" || typeCode == "CW002" || typeCode == "CW003";
@@ -267,8 +284,12 @@ IndexSave addOrReplaceIndexEntry(const RSimpleInfo& info, const MaterialWriter& 
     appendEntry(type, stored);
   }
 
+  // The material and the index share the folder: each file is synced before
+  // its rename, the folder once after both, and the material comes first.
+  xml::FolderSyncBatch batch;
   if (writer) writer(folder + result.fileName, result.version);
   doc.save(path);
+  batch.sync();
   return result;
 }
 
@@ -280,6 +301,8 @@ std::vector<std::string> storeReceivedEntries(const std::string& userId,
   // The file names of each material type, read once per batch.
   std::map<const void*, TypeFileNames> byType;
   std::vector<std::string> stored;
+  // The materials and the index share the folder, synced once after the index.
+  xml::FolderSyncBatch batch;
   try {
     for (const ReceivedEntry& e : entries) {
       const RSimpleInfo& info = e.info;
@@ -310,6 +333,7 @@ std::vector<std::string> storeReceivedEntries(const std::string& userId,
     throw;
   }
   doc.save(path);
+  batch.sync();
   return stored;
 }
 
@@ -367,71 +391,358 @@ std::string asideName(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& read) {
+namespace {
+
+// What the folder holds, seen in one pass: the name of each entry, whether it
+// is a regular file, and whether an index entry names it.
+struct FolderEntry {
+  std::string name;
+  bool regular = false;
+  bool named = false;
+};
+
+// Lists a folder in one pass, removing the temporary files killed writes left
+// there when asked (only those, and only regular files).
+std::vector<FolderEntry> listFolder(const std::string& folder, bool removeTemporaries,
+                                    size_t& removed) {
+  std::vector<FolderEntry> out;
+#ifndef _WIN32
+  // The file types come with the names where the file system gives them.
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return out;
+  const int fd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool regular = e->d_type == DT_REG, link = e->d_type == DT_LNK;
+    if (e->d_type == DT_UNKNOWN || link) {
+      struct stat st {};
+      regular = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+      if (e->d_type == DT_UNKNOWN && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        link = S_ISLNK(st.st_mode);
+    }
+    if (xml::isTemporaryFileName(name)) {
+      if (removeTemporaries && regular && !link && ::unlinkat(fd, e->d_name, 0) == 0) ++removed;
+      continue;
+    }
+    out.push_back({std::string(name), regular, false});
+  }
+  ::closedir(dir);
+#else
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code fileEc;
+    const bool regular = it->is_regular_file(fileEc);
+    if (xml::isTemporaryFileName(name)) {
+      if (removeTemporaries && regular && !it->is_symlink(fileEc) && fs::remove(it->path(), fileEc))
+        ++removed;
+      continue;
+    }
+    out.push_back({std::move(name), regular, false});
+  }
+#endif
+  return out;
+}
+
+// The folder's entries by name: an open-addressed table of positions, compact
+// enough to stay in cache while every index entry looks its file up.
+class NameTable {
+ public:
+  explicit NameTable(const std::vector<FolderEntry>& listing) {
+    size_t size = 16;
+    while (size < 2 * listing.size()) size *= 2;
+    mask_ = size - 1;
+    slots_.assign(size, 0);
+    hashes_.reserve(listing.size());
+    for (size_t i = 0; i < listing.size(); ++i) {
+      const size_t h = std::hash<std::string_view>()(listing[i].name);
+      hashes_.push_back(h);
+      size_t at = h & mask_;
+      while (slots_[at] != 0) at = (at + 1) & mask_;
+      slots_[at] = static_cast<uint32_t>(i + 1);
+    }
+  }
+  // The entry of that name; nullptr when the folder has none.
+  FolderEntry* find(std::vector<FolderEntry>& listing, std::string_view name) const {
+    const size_t h = std::hash<std::string_view>()(name);
+    for (size_t at = h & mask_; slots_[at] != 0; at = (at + 1) & mask_) {
+      const size_t i = slots_[at] - 1;
+      if (hashes_[i] == h && listing[i].name == name) return &listing[i];
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<uint32_t> slots_;  // position + 1; 0 is free
+  std::vector<size_t> hashes_;
+  size_t mask_ = 0;
+};
+
+// The modification times of a folder's files, in nanoseconds of the clock
+// the file system stamps them with, read relative to the open folder.
+class FolderTimes {
+ public:
+  explicit FolderTimes(const std::string& folder) : folder_(folder) {
+#ifndef _WIN32
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+  }
+  ~FolderTimes() {
+#ifndef _WIN32
+    if (fd_ >= 0) ::close(fd_);
+#endif
+  }
+  FolderTimes(const FolderTimes&) = delete;
+  FolderTimes& operator=(const FolderTimes&) = delete;
+
+  std::optional<int64_t> modified(const std::string& name) const {
+#ifndef _WIN32
+    struct stat st {};
+    if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &st, 0) != 0) return std::nullopt;
+    return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+#else
+    std::error_code ec;
+    const auto t = fs::last_write_time(folder_ + name, ec);
+    if (ec) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+#endif
+  }
+  int64_t now() const {
+#ifndef _WIN32
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
+#else
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               fs::file_time_type::clock::now().time_since_epoch())
+        .count();
+#endif
+  }
+  void setModified(const std::string& name, int64_t ns) const {
+#ifndef _WIN32
+    const timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+    if (fd_ >= 0) ::utimensat(fd_, name.c_str(), times, 0);
+#else
+    std::error_code ec;
+    fs::last_write_time(folder_ + name,
+                        fs::file_time_type(std::chrono::duration_cast<fs::file_time_type::duration>(
+                            std::chrono::nanoseconds(ns))),
+                        ec);
+#endif
+  }
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
+};
+
+// An index entry as the repair sees it: read by streaming, in the order the
+// tree walk of the repair visits them.
+struct IndexedFile {
+  std::string id;
+  std::string fileName;
+  std::string version;
+  bool statement = false;
+};
+
+// The Material entries under root/maintain/<class>/MaterialType, in document
+// order, read without building a tree; each level is matched as the tree walk
+// of the repair matches it: an entry's id is its first attribute, its file
+// name and version the text of its first FileName and Version children.
+class IndexedFiles : public xml::FileEvents {
+ public:
+  std::vector<IndexedFile> entries;
+
+  void start(int depth, std::string_view name, const std::vector<xml::Attribute>& attributes) override {
+    if (skipping_ >= 0) return;
+    capture_ = nullptr;
+    bool enter = false;
+    switch (depth) {
+      case 0:
+      case 2:
+        enter = true;
+        break;
+      case 1:
+        enter = name == "maintain";
+        break;
+      case 3:
+        enter = name == "MaterialType";
+        if (enter) statement_ = isStatement(firstValue(attributes));
+        break;
+      case 4:
+        enter = name == "Material";
+        if (enter) {
+          IndexedFile& f = entries.emplace_back();
+          f.id = firstValue(attributes);
+          f.statement = statement_;
+          haveFile_ = haveVersion_ = false;
+        }
+        break;
+      case 5:
+        if (name == "FileName" && !haveFile_) {
+          haveFile_ = true;
+          capture_ = &entries.back().fileName;
+        } else if (name == "Version" && !haveVersion_) {
+          haveVersion_ = true;
+          capture_ = &entries.back().version;
+        }
+        enter = capture_ != nullptr;
+        break;
+      default:
+        break;
+    }
+    if (!enter) skipping_ = depth;
+  }
+  void text(int depth, std::string_view text) override {
+    if (capture_ && depth == 5 && skipping_ < 0) capture_->append(text);
+  }
+  void end(int depth) override {
+    if (skipping_ == depth) skipping_ = -1;
+    if (depth == 5) capture_ = nullptr;
+  }
+
+ private:
+  static std::string firstValue(const std::vector<xml::Attribute>& attributes) {
+    return attributes.empty() ? std::string() : std::string(attributes.front().value);
+  }
+  int skipping_ = -1;  // the depth of an element whose content is passed over
+  bool statement_ = false;
+  bool haveFile_ = false, haveVersion_ = false;
+  std::string* capture_ = nullptr;
+};
+
+std::vector<IndexedFile> indexedFiles(const std::string& path) {
+  IndexedFiles files;
+  xml::parseFileEvents(path, files);
+  return std::move(files.entries);
+}
+
+// What a file newer than the index said that the index must take.
+struct PendingUpdate {
+  size_t entry;  // position in document order
+  MaterialFacts facts;
+};
+
+// Records that the files were checked against the index by giving the index
+// the time the check began (less a second, for file systems whose clocks run
+// coarser than this one), so that only files written since are read again.
+// An index saved meanwhile keeps its own time.
+void recordChecked(const FolderTimes& times, int64_t indexTime, int64_t checkStart) {
+  const int64_t checked = checkStart - 1000000000;
+  if (checked > indexTime && times.modified("INFO.xml") == indexTime)
+    times.setModified("INFO.xml", checked);
+}
+
+IndexRepair repairFolder(const std::string& userId, const MaterialFactsReader& read,
+                         bool removeTemporaries, size_t& temporariesRemoved) {
   const std::string folder = userFolder(userId);
   const std::string path = folder + "INFO.xml";
-  std::error_code ec;
-  const fs::file_time_type indexTime = fs::last_write_time(path, ec);
-  if (ec) return {};  // no index yet: nothing to agree with
-  xml::Document doc = xml::Document::load(path);
-  IndexRepair out;
-  bool changed = false;
+  std::vector<FolderEntry> listing = listFolder(folder, removeTemporaries, temporariesRemoved);
+  const FolderTimes times(folder);
+  const std::optional<int64_t> indexTime = times.modified("INFO.xml");
+  if (!indexTime) return {};  // no index yet: nothing to agree with
+  // Files written from here on are newer than the check, whatever it records.
+  const int64_t checkStart = times.now();
+  const NameTable byName(listing);
 
   // Entries whose file was written after the index was last saved: a save
   // ended between the two, and the file holds what was saved.
-  std::set<std::string> ids, files;
+  const std::vector<IndexedFile> entries = indexedFiles(path);
+  std::vector<PendingUpdate> updates;
+  bool checkedNewer = false;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const IndexedFile& e = entries[k];
+    FolderEntry* listed = byName.find(listing, e.fileName);
+    if (!listed) continue;
+    listed->named = true;
+    if (!isSafePathComponent(e.fileName)) continue;
+    const std::optional<int64_t> fileTime = times.modified(e.fileName);
+    if (!fileTime || *fileTime < *indexTime) continue;
+    checkedNewer = true;
+    std::optional<MaterialFacts> f;
+    try {
+      f = read(folder + e.fileName);
+    } catch (const Error&) {
+      continue;  // unreadable: opening it tells the operator so
+    }
+    if (!f || f->MaterialId != e.id || f->Version.empty() || sameVersion(f->Version, e.version))
+      continue;
+    updates.push_back({k, std::move(*f)});
+  }
+
+  // Material files no entry names: a new material whose save ended before the
+  // index was saved. Indexed when they can be; otherwise moved aside, never removed.
+  std::vector<const FolderEntry*> unnamed;
+  for (const FolderEntry& f : listing)
+    if (!f.named && f.regular && f.name != "INFO.xml" && !f.name.starts_with(".") &&
+        f.name.ends_with(".xml"))
+      unnamed.push_back(&f);
+  std::sort(unnamed.begin(), unnamed.end(),
+            [](const FolderEntry* a, const FolderEntry* b) { return a->name < b->name; });
+  // Read before the tree is loaded: most of them are the user's own
+  // dictionaries, which leave the index as it is.
+  struct Orphan {
+    const FolderEntry* file;
+    MaterialFacts facts;
+  };
+  std::vector<Orphan> orphans;
+  for (const FolderEntry* file : unnamed) {
+    std::optional<MaterialFacts> f;
+    try {
+      f = read(folder + file->name);
+    } catch (const Error&) {
+      continue;  // not a readable material: not ours to touch
+    }
+    if (f) orphans.push_back({file, std::move(*f)});  // otherwise another kind of file
+  }
+
+  IndexRepair out;
+  if (updates.empty() && orphans.empty()) {
+    // Files newer than the index that hold what it says (a folder restored or
+    // copied): the index's time records that they were checked, so the next
+    // opening does not read them again. Its content stays as it is.
+    if (checkedNewer) recordChecked(times, *indexTime, checkStart);
+    return out;
+  }
+
+  xml::Document doc = xml::Document::load(path);
+  bool changed = false;
+  size_t k = 0;
+  auto pending = updates.begin();
   for (xml::Node maintain : doc.root().children("maintain"))
     for (xml::Node cls = maintain.firstChild(); cls; cls = cls.nextSibling())
       for (xml::Node type = cls.firstChild(); type; type = type.nextSibling()) {
         if (!type.is("MaterialType")) continue;
-        const bool statement = isStatement(type.firstAttributeValue());
         for (xml::Node m : type.children("Material")) {
-          const std::string id = m.firstAttributeValue();
-          const std::string fileName = m.childText("FileName");
-          ids.insert(id);
-          files.insert(fileName);
-          if (!isSafePathComponent(fileName)) continue;
-          const fs::file_time_type fileTime = fs::last_write_time(folder + fileName, ec);
-          if (ec || fileTime < indexTime) continue;
-          std::optional<MaterialFacts> f;
-          try {
-            f = read(folder + fileName);
-          } catch (const Error&) {
-            continue;  // unreadable: opening it tells the operator so
-          }
-          if (!f || f->MaterialId != id || f->Version.empty() ||
-              sameVersion(f->Version, m.childText("Version")))
+          const size_t at = k++;
+          if (pending == updates.end() || pending->entry != at) continue;
+          const MaterialFacts& f = (pending++)->facts;
+          // The tree is the file the stream read; an entry that differs was
+          // changed in between and is left to the next opening.
+          if (at >= entries.size() || m.firstAttributeValue() != entries[at].id ||
+              m.childText("FileName") != entries[at].fileName)
             continue;
           // What the save would have set: the version, the day, and a return's
           // amount (a statement's state is not in its file and stays as it was).
-          setField(m, "Version", f->Version);
-          if (!f->DeclareDate.empty()) setField(m, "DeclareDate", f->DeclareDate);
-          if (f->hasTaxFinal && !statement) setField(m, "TaxFinal", f->TaxFinal);
+          setField(m, "Version", f.Version);
+          if (!f.DeclareDate.empty()) setField(m, "DeclareDate", f.DeclareDate);
+          if (f.hasTaxFinal && !entries[at].statement) setField(m, "TaxFinal", f.TaxFinal);
           ++out.entriesUpdated;
           changed = true;
         }
       }
 
-  // Material files no entry names: a new material whose save ended before the
-  // index was saved. Indexed when they can be; otherwise moved aside, never removed.
-  std::vector<std::string> unnamed;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code fileEc;
-    if (name == "INFO.xml" || name.starts_with(".") || !name.ends_with(".xml") || files.count(name) ||
-        !it->is_regular_file(fileEc))
-      continue;
-    unnamed.push_back(name);
+  std::unordered_set<std::string_view> ids;
+  if (!orphans.empty()) {
+    ids.reserve(entries.size() + orphans.size());
+    for (const IndexedFile& e : entries) ids.insert(e.id);
   }
-  std::sort(unnamed.begin(), unnamed.end());
-  for (const std::string& name : unnamed) {
-    std::optional<MaterialFacts> f;
-    try {
-      f = read(folder + name);
-    } catch (const Error&) {
-      continue;  // not a readable material: not ours to touch
-    }
-    if (!f) continue;  // another kind of file (a dictionary)
+  std::vector<std::string> orphanIds;  // ids indexed here, owned while `ids` views them
+  orphanIds.reserve(orphans.size());
+  for (Orphan& orphan : orphans) {
+    const std::string& name = orphan.file->name;
+    const MaterialFacts* f = &orphan.facts;
     bool indexed = false;
     if (!f->MaterialId.empty() && !ids.count(f->MaterialId) && isSafePathComponent(name)) {
       RSimpleInfo info;
@@ -453,7 +764,7 @@ IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& re
       info.Version = f->Version.empty() ? "1" : f->Version;
       try {
         appendEntry(findOrAddType(doc, info, path), info);
-        ids.insert(info.MaterialId);
+        ids.insert(orphanIds.emplace_back(info.MaterialId));
         ++out.orphansIndexed;
         changed = indexed = true;
       } catch (const Error&) {
@@ -467,7 +778,20 @@ IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& re
       if (!mvEc) out.movedAside.push_back(aside);
     }
   }
-  if (changed) doc.save(path);
+  if (changed)
+    doc.save(path);
+  else if (checkedNewer)
+    recordChecked(times, *indexTime, checkStart);
+  return out;
+}
+
+}  // namespace
+
+IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& read,
+                        size_t* temporaryFilesRemoved) {
+  size_t removed = 0;
+  IndexRepair out = repairFolder(userId, read, temporaryFilesRemoved != nullptr, removed);
+  if (temporaryFilesRemoved) *temporaryFilesRemoved = removed;
   return out;
 }
 
@@ -475,26 +799,37 @@ IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& re
 
 namespace {
 
-std::string RSimpleInfo::*fieldFor(std::string_view element) {
-  for (const EntryField& f : kEntryFields)
-    if (element == f.element) return f.member;
-  return nullptr;
+// The child element's field and its bit among the fields a scan fills.
+struct FieldSlot {
+  std::string RSimpleInfo::*member = nullptr;
+  unsigned bit = 0;
+};
+FieldSlot fieldFor(std::string_view element) {
+  constexpr unsigned kFirstChildBit = kIndexFileName;
+  for (size_t i = 0; i < std::size(kEntryFields); ++i)
+    if (element == kEntryFields[i].element) return {kEntryFields[i].member, kFirstChildBit << i};
+  return {};
 }
 
-// Streams the index and hands every entry of one data class to `take`, in
-// document order. Only what the query needs is turned into strings.
+// The value of the attribute of that name; empty when there is none.
+std::string_view attributeOf(const std::vector<xml::Attribute>& attributes, std::string_view name) {
+  for (const xml::Attribute& a : attributes)
+    if (a.name == name) return a.value;
+  return {};
+}
+
+// Streams the index without building a tree and hands every entry of one
+// data class to `take`, in document order. Only the fields in `fields` are
+// filled; the entry handed over is the same object each time, its strings
+// keeping their memory, so a scan that copies little allocates little.
 template <class Take>
-void scanClass(const std::string& userId, const std::string& dataClass, Take&& take) {
-  xml::Reader r(indexPath(userId));
-  std::string classCode, typeCode, typeName;
-  bool have = r.read();
-  while (have) {
-    if (!r.isStartElement()) {
-      have = r.read();
-      continue;
-    }
-    const int depth = r.depth();
-    const std::string_view name = r.name();
+class ClassScan : public xml::FileEvents {
+ public:
+  ClassScan(const std::string& dataClass, unsigned fields, Take& take)
+      : dataClass_(dataClass), fields_(fields), take_(take) {}
+
+  void start(int depth, std::string_view name, const std::vector<xml::Attribute>& attributes) override {
+    if (skipping_ >= 0) return;
     bool enter = false;
     switch (depth) {
       case 0:  // root
@@ -504,58 +839,79 @@ void scanClass(const std::string& userId, const std::string& dataClass, Take&& t
         enter = name == "maintain";
         break;
       case 2:  // an empty data class takes every class
-        classCode = r.attribute("DataClassCode");
-        enter = dataClass.empty() || classCode == dataClass;
+        classCode_ = attributeOf(attributes, "DataClassCode");
+        enter = dataClass_.empty() || classCode_ == dataClass_;
         break;
       case 3:
         enter = name == "MaterialType";
         if (enter) {
-          typeCode = r.attribute("MaterialTypeCode");
-          typeName = r.attribute("MaterialTypeName");
+          typeCode_ = attributeOf(attributes, "MaterialTypeCode");
+          typeName_ = attributeOf(attributes, "MaterialTypeName");
         }
         break;
       case 4:
-        if (name == "Material") {
-          RSimpleInfo info;
-          info.MaterialId = r.attribute("MaterialId");
-          info.DataClassCode = classCode;
-          info.MaterialTypeCode = typeCode;
-          info.MaterialTypeName = typeName;
-          if (!r.isEmptyElement()) {
-            std::string* field = nullptr;
-            while ((have = r.read())) {
-              if (r.isStartElement() && r.depth() == 5) {
-                auto member = fieldFor(r.name());
-                field = member ? &(info.*member) : nullptr;
-              } else if (r.isText() && field) {
-                field->append(r.value());
-              } else if (r.isEndElement()) {
-                if (r.depth() == 4) break;
-                field = nullptr;
-              }
-            }
-          }
-          take(std::move(info));
-          have = have && r.read();
-          continue;
+        enter = name == "Material";
+        if (enter) {
+          for (const EntryField& f : kEntryFields) (info_.*f.member).clear();
+          if (fields_ & kIndexMaterialId) info_.MaterialId = attributeOf(attributes, "MaterialId");
+          if (fields_ & kIndexDataClassCode) info_.DataClassCode = classCode_;
+          if (fields_ & kIndexMaterialTypeCode) info_.MaterialTypeCode = typeCode_;
+          if (fields_ & kIndexMaterialTypeName) info_.MaterialTypeName = typeName_;
         }
         break;
+      case 5: {
+        const FieldSlot slot = fieldFor(name);
+        field_ = (slot.bit & fields_) ? &(info_.*slot.member) : nullptr;
+        enter = true;
+        break;
+      }
       default:
+        enter = true;  // text below a field's element is not its own
         break;
     }
-    if (enter || r.isEmptyElement())
-      have = r.read();
-    else
-      have = r.skip();
+    if (!enter) skipping_ = depth;
   }
+  void text(int depth, std::string_view text) override {
+    if (field_ && depth == 5 && skipping_ < 0) field_->append(text);
+  }
+  void end(int depth) override {
+    if (skipping_ == depth) {
+      skipping_ = -1;
+    } else if (skipping_ < 0 && depth == 4) {
+      field_ = nullptr;
+      take_(info_);
+    }
+    if (depth == 5) field_ = nullptr;
+  }
+
+ private:
+  const std::string& dataClass_;
+  unsigned fields_;
+  Take& take_;
+  int skipping_ = -1;  // the depth of an element whose content is passed over
+  std::string classCode_, typeCode_, typeName_;
+  RSimpleInfo info_;
+  std::string* field_ = nullptr;
+};
+
+template <class Take>
+void scanClass(const std::string& userId, const std::string& dataClass, unsigned fields,
+               Take&& take) {
+  ClassScan<std::remove_reference_t<Take>> scan(dataClass, fields, take);
+  xml::parseFileEvents(indexPath(userId), scan);
 }
 
 }  // namespace
 
+void scanIndex(const std::string& userId, const std::string& dataClass, unsigned fields,
+               const std::function<void(const RSimpleInfo&)>& visit) {
+  scanClass(userId, dataClass, fields, visit);
+}
+
 InfoList listByDeclareDate(const std::string& from, const std::string& to,
                            const std::string& userId, const std::string& dataClass) {
   InfoList out;
-  scanClass(userId, dataClass, [&](RSimpleInfo&& info) {
+  scanClass(userId, dataClass, kIndexAllFields, [&](RSimpleInfo& info) {
     if (from <= info.DeclareDate && info.DeclareDate <= to) out.push_back(std::move(info));
   });
   return out;
@@ -565,7 +921,7 @@ InfoList searchIndex(const std::string& userId, const std::string& dataClass,
                      const std::string& from, const std::string& statusCode,
                      const std::string& typeCode, const std::string& to) {
   InfoList out;
-  scanClass(userId, dataClass, [&](RSimpleInfo&& info) {
+  scanClass(userId, dataClass, kIndexAllFields, [&](RSimpleInfo& info) {
     if (!typeCode.empty() && info.MaterialTypeCode != typeCode) return;
     if (!from.empty() && !(from <= info.DeclareDate && info.DeclareDate <= to)) return;
     if (!statusCode.empty() && info.TaxStutasCode != statusCode) return;

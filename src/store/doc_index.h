@@ -161,7 +161,13 @@ struct IndexRepair {
 // TaxFinal; a material file
 // whose id no entry has is indexed as entered, or moved aside when it cannot
 // be. Saves the index only when something changed; does nothing without an index.
-IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& read);
+// When files newer than the index were read and nothing changed (a folder
+// restored or copied), the index's time is moved to when the check began, its
+// content untouched, so those files are not read again at the next opening.
+// With `temporaryFilesRemoved`, the same pass over the folder also removes the
+// temporary files killed writes left there and counts them.
+IndexRepair repairIndex(const std::string& userId, const MaterialFactsReader& read,
+                        size_t* temporaryFilesRemoved = nullptr);
 
 // Records the server's processing state of a material: TaxStutasCode,
 // TaxStutasName, DeclareDate and OccurTime. Returns true when the entry was found.
@@ -175,6 +181,33 @@ bool deleteMaterial(const RSimpleInfo& info);
 // comparison of "yyyy-mm-dd"), in document order.
 InfoList listByDeclareDate(const std::string& from, const std::string& to,
                            const std::string& userId, const std::string& dataClass);
+
+// The fields of an index entry, as bits, for a scan that needs only some.
+enum IndexField : unsigned {
+  kIndexMaterialId = 1u << 0,
+  kIndexDataClassCode = 1u << 1,
+  kIndexMaterialTypeCode = 1u << 2,
+  kIndexMaterialTypeName = 1u << 3,
+  // The child elements, in their stored order.
+  kIndexFileName = 1u << 4,
+  kIndexTaxTermBegin = 1u << 5,
+  kIndexTaxTermEnd = 1u << 6,
+  kIndexTaxFinal = 1u << 7,
+  kIndexTaxStutasCode = 1u << 8,
+  kIndexTaxStutasName = 1u << 9,
+  kIndexUserId = 1u << 10,
+  kIndexBankCode = 1u << 11,
+  kIndexBankAccount = 1u << 12,
+  kIndexDeclareDate = 1u << 13,
+  kIndexOccurTime = 1u << 14,
+  kIndexVersion = 1u << 15,
+  kIndexAllFields = (1u << 16) - 1,
+};
+// Streams the entries of one data class (every class when it is empty) in
+// document order, filling only the fields asked for; the others are empty.
+// The entry handed to `visit` is reused for the next one: copy what is kept.
+void scanIndex(const std::string& userId, const std::string& dataClass, unsigned fields,
+               const std::function<void(const RSimpleInfo&)>& visit);
 
 // Entries of one data class (every class when it is empty) filtered by each
 // non-empty argument: material type, date range (applied when `from` is not

@@ -755,8 +755,7 @@ FolderRecovery recoverUserFolder(const std::string& userId) {
   const std::string folder = userFolder(userId);
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) return out;
-  out.temporaryFilesRemoved = xml::removeTemporaryFiles(folder);
-  out.index = repairIndex(userId, readMaterialFacts);
+  out.index = repairIndex(userId, readMaterialFacts, &out.temporaryFilesRemoved);
   return out;
 }
 

@@ -1,6 +1,8 @@
 #include "store/xml.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 #include <libxml/xmlsave.h>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -564,6 +567,11 @@ void syncFolder(const fs::path& dir, const std::string& path) {
 
 }  // namespace
 
+namespace {
+// The batch that takes the folder syncs of this thread's commits, if any.
+thread_local FolderSyncBatch* currentBatch = nullptr;
+}  // namespace
+
 bool isTemporaryFileName(std::string_view name) {
   // "." + target + "." + suffix, where the target is an XML file.
   if (name.size() < 2 || name[0] != '.') return false;
@@ -659,7 +667,35 @@ void AtomicFile::commit() {
   committed_ = true;
 #ifndef _WIN32
   const fs::path target(path_);
-  syncFolder(target.has_parent_path() ? target.parent_path() : fs::path("."), path_);
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (currentBatch)
+    currentBatch->add(dir.string(), path_);
+  else
+    syncFolder(dir, path_);
+#endif
+}
+
+FolderSyncBatch::FolderSyncBatch() : outer_(currentBatch) { currentBatch = this; }
+
+FolderSyncBatch::~FolderSyncBatch() {
+  currentBatch = outer_;
+  try {
+    sync();
+  } catch (const std::exception&) {
+  }
+}
+
+void FolderSyncBatch::add(const std::string& folder, const std::string& path) {
+  for (const auto& f : folders_)
+    if (f.first == folder) return;
+  folders_.emplace_back(folder, path);
+}
+
+void FolderSyncBatch::sync() {
+  const auto folders = std::move(folders_);
+  folders_.clear();
+#ifndef _WIN32
+  for (const auto& [folder, path] : folders) syncFolder(folder, path);
 #endif
 }
 
@@ -872,6 +908,113 @@ void parseEvents(std::string_view text, const std::string& source, Events& event
   EventStream stream(source, events);
   stream.feed(text);
   stream.finish();
+}
+
+// ---- Events of a file, without a tree ------------------------------------------
+
+namespace {
+
+struct EventState {
+  FileEvents* events = nullptr;
+  const std::string* path = nullptr;
+  int depth = 0;
+  std::vector<Attribute> attributes;
+  std::vector<std::string> decoded;  // attribute values that needed decoding
+  std::exception_ptr failure;
+};
+
+EventState& stateOf(void* context) {
+  return *static_cast<EventState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+// Runs a handler; an exception stops the parse and is kept for the caller.
+template <class F>
+void handled(void* context, F&& f) {
+  EventState& st = stateOf(context);
+  if (st.failure) return;
+  try {
+    f(st);
+  } catch (...) {
+    st.failure = std::current_exception();
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+  }
+}
+
+void onStart(void* context, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
+             const xmlChar**, int count, int, const xmlChar** attributes) {
+  handled(context, [&](EventState& st) {
+    st.attributes.clear();
+    st.decoded.clear();
+    st.decoded.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const xmlChar** a = attributes + 5 * i;
+      std::string_view value(C(a[3]), static_cast<size_t>(a[4] - a[3]));
+      // Without entity substitution the parser keeps "&" of a character
+      // reference as "&#38;", which a tree would turn back into "&".
+      if (value.find("&#38;") != std::string_view::npos) {
+        std::string& plain = st.decoded.emplace_back();
+        for (size_t at = 0; at < value.size();) {
+          if (value.substr(at, 5) == "&#38;") {
+            plain += '&';
+            at += 5;
+          } else {
+            plain += value[at++];
+          }
+        }
+        value = plain;
+      }
+      st.attributes.push_back({C(a[0]), value});
+    }
+    if (st.depth >= kMaxDepth) throw Error("文件“" + *st.path + "”" + tooDeep());
+    st.events->start(st.depth++, C(localname), st.attributes);
+  });
+}
+
+void onEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  handled(context, [&](EventState& st) { st.events->end(--st.depth); });
+}
+
+void onText(void* context, const xmlChar* text, int length) {
+  handled(context, [&](EventState& st) {
+    st.events->text(st.depth - 1, std::string_view(C(text), static_cast<size_t>(length)));
+  });
+}
+
+}  // namespace
+
+void parseFileEvents(const std::string& path, FileEvents& events) {
+  ensureInit();
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) throw Error("文件“" + path + "”不存在");
+  if (fs::file_size(path, ec) > kMaxTextBytes && !ec) throw tooLarge(path);
+  xmlSAXHandler sax;
+  xmlSAXVersion(&sax, 2);  // the usual handlers for the rest (entities, the document shell)
+  sax.startElementNs = onStart;
+  sax.endElementNs = onEnd;
+  sax.characters = onText;
+  sax.cdataBlock = onText;
+  sax.startElement = nullptr;
+  sax.endElement = nullptr;
+  FirstError err;
+  EventState state;
+  state.events = &events;
+  state.path = &path;
+  bool wellFormed = false;
+  {
+    ErrorCapture capture(err);
+    xmlParserCtxtPtr ctxt = xmlCreateFileParserCtxt(path.c_str());
+    if (!ctxt) throw Error("文件“" + path + "”无法打开");
+    std::memcpy(ctxt->sax, &sax, sizeof sax);
+    ctxt->_private = &state;
+    xmlCtxtUseOptions(ctxt, kParseOptions);
+    xmlParseDocument(ctxt);
+    wellFormed = ctxt->wellFormed != 0 && !cutShort(ctxt);
+    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    xmlFreeParserCtxt(ctxt);
+  }
+  if (state.failure) std::rethrow_exception(state.failure);
+  if (!wellFormed) throw Error(describe(path, err));
 }
 
 // ---- Reader -----------------------------------------------------------------

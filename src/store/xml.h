@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -171,6 +172,29 @@ class AtomicFile {
   bool committed_ = false;
 };
 
+// While a batch lives on a thread, the atomic writes committed there leave the
+// sync of their folder to it: files that share a folder (a material and its
+// index) are each synced before their rename, and the folder once after the
+// last rename, in place of once after each. Batches nest; each syncs its own.
+class FolderSyncBatch {
+ public:
+  FolderSyncBatch();
+  // Syncs what was not synced yet, quietly: a write that failed after an
+  // earlier rename still leaves that rename durable.
+  ~FolderSyncBatch();
+  FolderSyncBatch(const FolderSyncBatch&) = delete;
+  FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+  // Syncs each folder written to since the last call; throws quill::Error
+  // naming a file written there when a folder cannot be synced.
+  void sync();
+
+ private:
+  friend class AtomicFile;
+  void add(const std::string& folder, const std::string& path);
+  FolderSyncBatch* outer_;
+  std::vector<std::pair<std::string, std::string>> folders_;  // folder, a file written there
+};
+
 // Whether a file name is one of AtomicFile's temporary names: "." + the name of
 // the XML file it was to replace + "." + a unique suffix. Such a file left in a
 // folder is the remains of a write that never finished.
@@ -242,6 +266,31 @@ class EventStream {
 
 // A whole text through an EventStream.
 void parseEvents(std::string_view text, const std::string& source, Events& events);
+
+// An attribute as a parse without a tree gives it: valid during the call only.
+struct Attribute {
+  std::string_view name;  // local name
+  std::string_view value;
+};
+
+// The events of a parse that builds no tree, for large files read once from
+// end to end. Names and texts are valid during the call only; a handler that
+// throws stops the parse, and its exception comes out of parseEvents.
+class FileEvents {
+ public:
+  virtual ~FileEvents() = default;
+  // An element starts at `depth` (the root's is 0), with its attributes in
+  // document order.
+  virtual void start(int depth, std::string_view name, const std::vector<Attribute>& attributes) = 0;
+  // Text or CDATA inside the element at `depth`, in one or more pieces.
+  virtual void text(int depth, std::string_view text) = 0;
+  virtual void end(int depth) = 0;
+};
+// Parses a file from end to end, as Document::load would (no network, no
+// entities, blanks between elements dropped), and hands its events over.
+// Throws quill::Error naming the file, and the line of a parse error, when it
+// is missing or malformed; the events before the fault have been handed over.
+void parseFileEvents(const std::string& path, FileEvents& events);
 
 // A forward-only streaming reader for large files that are only read.
 class Reader {

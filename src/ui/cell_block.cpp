@@ -1,6 +1,8 @@
 #include "ui/cell_block.h"
 
+#include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -141,8 +143,15 @@ CellBlock::CellBlock(int rows, const std::vector<int>& widths, QWidget* parent)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(kEditTriggers);
   // Cream, with a font small enough that a 15-digit code and the longest
-  // label fit their cells.
-  setStyleSheet("QTableView { background: #FFF8DC; font-size: 11px; }");
+  // label fit their cells; by palette and font, as a style sheet per block
+  // costs more than the rest of the block to build.
+  QPalette cream = palette();
+  for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
+    cream.setColor(role, QColor(0xFF, 0xF8, 0xDC));
+  setPalette(cream);
+  QFont small = font();
+  small.setPixelSize(11);
+  setFont(small);
   int total = 0;
   for (size_t c = 0; c < widths.size(); ++c) {
     setColumnWidth(static_cast<int>(c), widths[c]);

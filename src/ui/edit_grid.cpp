@@ -1,5 +1,6 @@
 #include "ui/edit_grid.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "base/decimal.h"
+#include "engine/carry.h"
 #include "ui/qt_dates.h"
 
 namespace quill {
@@ -109,7 +111,12 @@ QVariant GridDataModel::data(const QModelIndex& index, int role) const {
       return qs(text);
     case Qt::EditRole:
       return qs(text);
+    case Qt::BackgroundRole:
+      // A carried code the dictionaries no longer hold stands out until changed.
+      if (grid_.stale(index.row(), index.column())) return QColor(255, 210, 210);
+      return {};
     case Qt::ToolTipRole:
+      if (grid_.stale(index.row(), index.column())) return qs(kStaleCodeText);
       // A grid without shown headings names the column under the mouse.
       if (def_.headingHeight == 0) return qs(columnOf(grid, index.column()).heading);
       return {};
@@ -573,7 +580,12 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   footer_->setSelectionMode(QAbstractItemView::NoSelection);
   footer_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   footer_->setFixedHeight(kRowHeight);
-  footer_->setStyleSheet("QTableView { background: palette(button); }");
+  // The footer's ground is the button colour (as headings are), set by palette:
+  // a style sheet per grid costs more than the rest of the grid to build.
+  QPalette footerColours = footer_->palette();
+  for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
+    footerColours.setBrush(role, footerColours.button());
+  footer_->setPalette(footerColours);
   footer_->setVisible(def.hasFooter());
 
   const auto& columns = grid.definition().columns;
@@ -647,8 +659,6 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
               view_->setCurrentIndex(model_->index(row, column));
             });
           }, Qt::DirectConnection);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QString("#%1 { border: 1px solid palette(mid); }").arg(objectName()));
   hbar_->hide();
   applySpans();
   updateHeight();
@@ -708,6 +718,13 @@ void EditGrid::revealCell(const QModelIndex& index) {
     const QPoint centre = viewport->mapTo(area->widget(), cell.center());
     area->ensureVisible(centre.x(), centre.y(), cell.width() / 2 + 2, cell.height() / 2 + 2);
   }
+}
+
+// A one-pixel frame in the palette's mid colour, inside the layout's margin.
+void EditGrid::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void EditGrid::setReadOnly(bool readOnly) {
@@ -787,6 +804,10 @@ void EditGrid::updateHeight() {
 void EditGrid::cellClicked(const QModelIndex& index) {
   emit statusText(QString());
   if (!index.isValid() || !model_->attached()) return;
+  if (grid().stale(index.row(), index.column())) {
+    emit statusText(qs(kStaleCodeText));
+    return;
+  }
   const std::string& code = grid().cell(index.row(), index.column());
   if (!grid().pickSource(index.row(), index.column()) || code.empty()) return;
   for (const PickEntry& e : grid().pickEntries(index.row(), index.column(), model_->context()))

@@ -178,6 +178,7 @@ class EditGrid : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void updateHeight();

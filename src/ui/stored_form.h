@@ -29,6 +29,10 @@ class StoredForm {
   // Throws quill::Error with the operator's message when no new one may be
   // begun now.
   virtual void startNewFor(const Period& period) = 0;
+  // A new material, before it is shown: a form that can start from the
+  // newest earlier material of its kind does so here (asking first where it
+  // copies rows), and names it in its status bar. Nothing is saved.
+  virtual void startNew() {}
   // Validates and saves (the save button).
   virtual void save() = 0;
   // No save button, pickers disabled, nothing editable, cancel reads "返回"

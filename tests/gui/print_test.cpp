@@ -6,6 +6,7 @@
 #include "print/print_form.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -76,8 +77,47 @@ void keepPages(const QString& pdf, const char* name) {
                      QString::fromLocal8Bit(dir) + "/" + name});
 }
 
+// The PDF's text laid out as printed, one printed line a line.
+QStringList pdfLines(const QString& pdf) {
+  return run("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"}).split('\n');
+}
+
+// What a printed copy must never break over lines: every code, amount and
+// date (a run without CJK characters or spaces) and every bracket pair.
+QStringList wholeTexts(const print::Document& doc) {
+  static const QRegularExpression cjk("[\\x{2E80}-\\x{9FFF}\\x{F900}-\\x{FAFF}\\x{FF00}-\\x{FFEF}]");
+  static const QRegularExpression brackets("[(（][^()（）\\s]*[)）]");
+  QStringList out;
+  auto add = [&](const std::vector<print::Row>& rows) {
+    for (const print::Row& row : rows)
+      for (const print::Cell& c : row) {
+        const QString text = QString::fromStdString(c.text);
+        for (const QString& word : text.split(QRegularExpression("\\s"), Qt::SkipEmptyParts))
+          if (word.size() > 1 && !word.contains(cjk)) out << word;
+        for (auto m = brackets.globalMatch(text); m.hasNext();) out << m.next().captured();
+      }
+  };
+  for (const print::Block& b : doc.blocks) {
+    add(b.table.headings);
+    add(b.table.rows);
+    add(b.table.footer);
+  }
+  out.removeDuplicates();
+  return out;
+}
+
+// The texts that no printed line holds whole.
+QStringList brokenOnPaper(const QStringList& texts, const QStringList& lines) {
+  QStringList broken;
+  for (const QString& t : texts)
+    if (std::none_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(t); }))
+      broken << t;
+  return broken;
+}
+
 // A GS001 list of `persons` people, saved in the index; returns its entry.
-RSimpleInfo saveDetailList(const testing::SampleWindowWorld& w, int persons) {
+RSimpleInfo saveDetailList(const testing::SampleWindowWorld& w, int persons,
+                           const std::string& income = {}) {
   const MaterialLayout& layout = *materialLayout("03", "GS001");
   MaterialContent c = emptyContent(layout);
   Record& main = *c.tables[0].main;
@@ -94,7 +134,7 @@ RSimpleInfo saveDetailList(const testing::SampleWindowWorld& w, int persons) {
     row["Nationality"] = "156";
     row["Trade"] = "6510";
     row["TaxItemCode"] = "0701";
-    row["Income"] = std::to_string(8000 + i % 5000) + ".00";
+    row["Income"] = income.empty() ? std::to_string(8000 + i % 5000) + ".00" : income;
     row["RatePayMoney"] = std::to_string(3000 + i % 5000) + ".00";
     row["TaxRate"] = "0.1";
     row["TaxDue"] = "195.00";
@@ -192,6 +232,111 @@ class PrintTest : public QObject {
     QVERIFY(savePdf("SB001", file, w.context, pdf.toStdString()).done);
     const QString withReceipt = pdfText(pdf);
     QVERIFY(withReceipt.contains(bare("回执：2026-12-11 10:20:30 服务器受理，结果代码 1，申报成功，已受理")));
+  }
+
+  // The longest codes, accounts and amounts the layouts allow stand whole on
+  // one printed line, and no heading is broken inside a bracket pair or a
+  // number: a return with its header and withholding grid, and a detail list.
+  void codesAndAmountsStandWholeOnOneLine() {
+    testing::SampleWindowWorld w;
+    const char* const income = "98765432109876.54";
+    const char* const withheldCode = "31010412345678X";
+    const char* const bankAccount = "6222021001123456789";
+    const char* const taxpayerId = "91310104MA1FL12345";
+    std::string sb001;
+    {
+      GridData tax(businessTaxGrid()), withheld(businessWithholdingGrid());
+      const RArticleItem* scope = testing::sampleScope(w.session.dictionaries, "0.05");
+      QVERIFY(scope);
+      tax.setCell(0, business_tax::kTaxItem, scope->TaxItemCode);
+      tax.setCell(0, business_tax::kScope, scope->ArticleItemCode);
+      tax.setCell(0, business_tax::kIncome, income);
+      tax.recalculate(0, {w.session.dictionaries, "SB001"});
+      withheld.setCell(0, business_tax::kWithheldCode, withheldCode);
+      withheld.setCell(0, business_tax::kWithheldName, "上海浦东新区张江高科技园区集成电路设计有限公司");
+      withheld.setCell(0, business_tax::kWTaxItem, scope->TaxItemCode);
+      withheld.setCell(0, business_tax::kWScope, scope->ArticleItemCode);
+      withheld.setCell(0, business_tax::kWTurnover, "12345678901234.56");
+      withheld.recalculate(0, {w.session.dictionaries, "SB001"});
+      HeaderValues header = defaultHeaderValues(w.session);
+      header.TaxpayerId = taxpayerId;
+      header.BankAccount = bankAccount;
+      const ReturnInput input{newMaterialId(), defaultPeriod(HeaderKind::Monthly, w.clock.today()),
+                              header, declarationCells(), {&tax, &withheld}};
+      sb001 = saveReturn(businessTaxDefinition(), input, w.session, w.clock.today());
+    }
+    const RSimpleInfo gs001 = saveDetailList(w, 40, "123456789012345.67");
+
+    const struct {
+      const char* type;
+      std::string file;
+      QStringList mustHold;
+    } materials[] = {
+        {"SB001", sb001, {income, withheldCode, bankAccount, taxpayerId, "12345678901234.56", "(%)"}},
+        {"GS001", gs001.FileName, {"310104198010000039", "123456789012345.67"}},
+    };
+    for (const auto& m : materials) {
+      StoredForm* stored = createStoredForm(m.type, w.context);
+      QVERIFY(stored);
+      QPointer<QDialog> dialog = stored->dialog();
+      stored->setFileName(m.file);
+      stored->initContent(*readMaterial(m.file, w.session.UserID, findMaterialType(m.type)->dataClass, m.type));
+      stored->setViewMode();
+      const print::Document doc = readFormCopy(dialog);
+      QTemporaryDir out;
+      const QString pdf = out.filePath("copy.pdf");
+      QVERIFY(writeCopyPdf(doc, formCopyFacts(*stored, m.type, w.context), pdf.toStdString(),
+                           [](int, int, const QString&) { return true; }).done);
+      keepPages(pdf, (std::string("print_whole_") + m.type).c_str());
+      const QStringList lines = pdfLines(pdf);
+      const QStringList texts = wholeTexts(doc);
+      for (const QString& t : m.mustHold) QVERIFY2(texts.contains(t), qPrintable(t));
+      const QStringList broken = brokenOnPaper(texts, lines);
+      QVERIFY2(broken.isEmpty(), qPrintable(QString(m.type) + ": " + broken.join(' ')));
+      dialog->close();
+    }
+  }
+
+  // A grid drawn narrow on screen whose codes need more than a portrait page
+  // turns the page across, and one wider still prints in smaller type: either
+  // way every code stands whole on one line.
+  void wideCodesTurnThePageOrShrinkTheType() {
+    const struct {
+      int columns;
+      bool landscape;
+    } cases[] = {{3, false}, {6, true}, {11, true}};
+    for (const auto& c : cases) {
+      print::Document doc;
+      print::Block b;
+      b.kind = print::Block::Kind::Table;
+      b.table.widths.assign(static_cast<size_t>(c.columns), 60);
+      QStringList codes;
+      print::Row heading;
+      for (int col = 0; col < c.columns; ++col) heading.push_back({"银行帐号(" + std::to_string(col + 1) + ")"});
+      b.table.headings.push_back(heading);
+      for (int row = 0; row < 4; ++row) {
+        print::Row r;
+        for (int col = 0; col < c.columns; ++col) {
+          const std::string code = "62220210011234" + std::to_string(100000 + 100 * row + col);
+          codes << QString::fromStdString(code);
+          r.push_back({code});
+        }
+        b.table.rows.push_back(r);
+      }
+      doc.blocks.push_back(b);
+      QCOMPARE(landscapeCopy(doc), c.landscape);
+      QTemporaryDir out;
+      const QString pdf = out.filePath("wide.pdf");
+      QVERIFY(writeCopyPdf(doc, print::CopyFacts{"W1", "1", "已录入", Date{2026, 12, 11}, std::nullopt},
+                           pdf.toStdString(), [](int, int, const QString&) { return true; }).done);
+      keepPages(pdf, ("print_wide_" + std::to_string(c.columns)).c_str());
+      const QRegularExpression size("Page size:\\s+([\\d.]+) x ([\\d.]+)");
+      const auto m = size.match(run("pdfinfo", {pdf}));
+      QVERIFY(m.hasMatch());
+      QCOMPARE(m.captured(1).toDouble() > m.captured(2).toDouble(), c.landscape);
+      const QStringList broken = brokenOnPaper(codes + QStringList{"(1)", "(3)"}, pdfLines(pdf));
+      QVERIFY2(broken.isEmpty(), qPrintable(QString::number(c.columns) + ": " + broken.join(' ')));
+    }
   }
 
   // Ten thousand persons: hundreds of pages, each under the repeated

@@ -15,6 +15,7 @@
 #include "statements/finance_info_forms.h"
 #include "statements/statement_form.h"
 #include "statements/statements.h"
+#include "store/guid.h"
 #include "support/recording_operator.h"
 #include "support/sample_taxpayer.h"
 #include "ui/edit_grid.h"
@@ -180,6 +181,47 @@ class StatementFormsTest : public QObject {
     };
     list->open("CW003");
     QCOMPARE(listState(list, 3), QString("未录入"));
+    list->close();
+  }
+
+
+  // New statements take the year's figures from October's and say so in
+  // their status bars; the operator's typing runs the year to date.
+  void newStatementsStartFromTheStoredOnes() {
+    Fixture f;
+    const Date november{2026, 11, 10};
+    auto store = [&](const char* code, int line, const char* first, const char* second) {
+      const StatementDefinition& def = *statementDefinition(code);
+      GridData g(def.grid);
+      const Dictionaries none;
+      g.edit(def.grid.lineRow(line), kFirst, first, {none, code});
+      g.edit(def.grid.lineRow(line), kSecond, second, {none, code});
+      return saveStatement(def, g, newStatementFields(def, f.session, november), newMaterialId(), "0",
+                           f.session, november);
+    };
+    const std::string balance = store("CW001", 68, "100", "120");
+    const std::string income = store("CW002", 39, "30", "300");
+    QPointer<TFinanceInfoInputForm> list = f.openList();
+    f.onForm = [&](StatementForm* form) {
+      QCOMPARE(shown(form, 68, kFirst), QString("100.00"));
+      QCOMPARE(shown(form, 68, kSecond), QString(""));
+      QCOMPARE(form->statusText(),
+               QString::fromStdString("年初数取自2026年10月资产负债表 " + balance + "的年初数"));
+      nothingClipped(form);
+      shoot(form, "CW001_started");
+      form->close();
+    };
+    list->open("CW001");
+    f.onForm = [&](StatementForm* form) {
+      type(form, 39, kFirst, "20");
+      QCOMPARE(shown(form, 39, kSecond), QString("320.00"));
+      QCOMPARE(form->statusText(), QString::fromStdString(
+          "本年累计数按2026年10月利润及利润分配表 " + income + "的本年累计数加本月数计算"));
+      shoot(form, "CW002_started");
+      form->close();
+    };
+    list->open("CW002");
+    QCOMPARE(listState(list, 1), QString("未录入"));  // nothing saved
     list->close();
   }
 

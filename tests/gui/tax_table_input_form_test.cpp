@@ -11,6 +11,7 @@
 
 #include "returns/business_tax.h"
 #include "returns/return_form.h"
+#include "store/guid.h"
 #include "support/recording_operator.h"
 #include "support/sample_taxpayer.h"
 #include "ui/edit_grid.h"
@@ -234,6 +235,79 @@ class TaxTableInputFormTest : public QObject {
     QCOMPARE(f.op.last().text, std::string("确定删除此申报表？"));
     const QByteArray dir = qgetenv("QUILL_SCREENSHOTS");
     if (!dir.isEmpty()) form->grab().save(QString::fromLocal8Bit(dir) + "/input_list.png");
+    form->close();
+  }
+
+  // A new return of a kind stored for an earlier month offers to start from
+  // it: Cancel opens the empty form, OK last month's codes without its
+  // amounts, named in the status bar; a code since withdrawn blocks the save.
+  void newReturnStartsFromTheLastOne() {
+    Fixture f;
+    const RArticleItem* scope = testing::sampleScope(f.session.dictionaries, "0.05");
+    QVERIFY(scope);
+    const std::string item = scope->TaxItemCode, scopeCode = scope->ArticleItemCode;
+    // October's return, saved in November.
+    GridData tax(businessTaxGrid()), withheld(businessWithholdingGrid());
+    tax.setCell(0, kTaxItem, item);
+    tax.setCell(0, kScope, scopeCode);
+    tax.setCell(0, kIncome, "10000");
+    tax.recalculate(0, {f.session.dictionaries, "SB001"});
+    const Date november{2026, 11, 10};
+    const ReturnInput october{newMaterialId(), defaultPeriod(HeaderKind::Monthly, november),
+                              defaultHeaderValues(f.session), declarationCells(), {&tax, &withheld}};
+    const std::string file = saveReturn(businessTaxDefinition(), october, f.session, november);
+    const QString question = "是否以上期（2026年10月）的申报表为底稿？";
+    auto stored = [] { return searchIndex(testing::kSampleUser, "01", "", "", "SB001", "").size(); };
+    QPointer<TTaxTableInputForm> form = f.open();
+
+    f.op.answers = {Answer::Cancel};
+    f.onReturn = [&](ReturnForm* r) {
+      QCOMPARE(QString::fromStdString(f.op.last().text), question);
+      QCOMPARE(f.op.last().caption, std::string("系统提示"));
+      QCOMPARE(r->detailGrid(0)->model()->index(0, kTaxItem).data().toString(), QString());
+      QCOMPARE(r->statusText(), QString());
+    };
+    form->findChild<QPushButton*>("newButton")->click();
+    QCOMPARE(f.opened.size(), 1);
+
+    f.onReturn = [&](ReturnForm* r) {
+      QCOMPARE(QString::fromStdString(f.op.last().text), question);
+      auto* model = r->detailGrid(0)->model();
+      QCOMPARE(model->index(0, kTaxItem).data().toString(), QString::fromStdString(item));
+      QCOMPARE(model->index(0, kScope).data().toString(), QString::fromStdString(scopeCode));
+      QCOMPARE(model->index(0, kIncome).data().toString(), QString());
+      QCOMPARE(model->index(0, kPayable).data().toString(), QString());
+      QCOMPARE(r->statusText(), QString::fromStdString("本表以上期（2026年10月）的申报表 " + file + " 为底稿"));
+      QCOMPARE(stored(), size_t(1));  // nothing saved before 保存
+      if (const QByteArray dir = qgetenv("QUILL_SCREENSHOTS"); !dir.isEmpty())
+        r->grab().save(QString::fromLocal8Bit(dir) + "/started_from_last.png");
+      model->setData(model->index(0, kIncome), "200");
+      QCOMPARE(model->index(0, kPayable).data().toString(), QString("10.00"));
+      r->save();
+    };
+    form->findChild<QPushButton*>("newButton")->click();
+    QCOMPARE(f.op.last().text, std::string("保存成功！"));
+    QCOMPARE(stored(), size_t(2));
+
+    // The scope withdrawn from today's dictionaries: kept, marked, refused.
+    std::erase_if(f.session.dictionaries.ArticleItemList.records,
+                  [&](const RArticleItem& a) { return a.ArticleItemCode == scopeCode; });
+    const std::string refused = "第1行的代码“" + scopeCode + "”已不在代码字典中，请重新选择！";
+    f.onReturn = [&](ReturnForm* r) {
+      auto* model = r->detailGrid(0)->model();
+      const QModelIndex at = model->index(0, kScope);
+      QCOMPARE(at.data().toString(), QString::fromStdString(scopeCode));
+      QCOMPARE(at.data(Qt::ToolTipRole).toString(), QString("该代码已不在代码字典中，请重新选择"));
+      QVERIFY(at.data(Qt::BackgroundRole).isValid());
+      model->setData(model->index(0, kIncome), "100");
+      r->save();
+      QCOMPARE(f.op.last().text, refused);
+      if (const QByteArray dir = qgetenv("QUILL_SCREENSHOTS"); !dir.isEmpty())
+        r->grab().save(QString::fromLocal8Bit(dir) + "/withdrawn_code.png");
+    };
+    form->findChild<QPushButton*>("newButton")->click();
+    QCOMPARE(f.op.last().text, refused);
+    QCOMPARE(stored(), size_t(2));
     form->close();
   }
 };

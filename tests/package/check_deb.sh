@@ -48,11 +48,12 @@ while read -r f; do
   esac
 done <<<"$files"
 
-# Dependencies: the runtime libraries and a CJK font, never Java or a test tool.
+# Dependencies: the runtime libraries, a CJK font and Qt's Chinese
+# translations, never Java or a test tool.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for p in libqt6widgets6 libqt6gui6 libqt6core6 libxml2 'libcurl4[^ ,]*' libgmp10 libuuid1 libsodium23 \
-         fonts-wqy-microhei; do
+         fonts-wqy-microhei qt6-translations-l10n; do
   grep -Eq "(^|[ ,|])$p( |,|$)" <<<"$depends" || bad "Depends lacks $p"
 done
 for p in java jdk jre axis jetty gtest gmock googletest benchmark tinyproxy xvfb; do

@@ -109,8 +109,39 @@ TEST(Decimal, RoundsHalfAwayFromZero) {
       {"12345678901234567.005", 2, "12345678901234567.01"},
       {"0.105", 2, "0.11"},
       {"1.015", 2, "1.02"},
+      // Near and past what fits a machine word, and many decimals.
+      {"9223372036854775807", 2, "9223372036854775807.00"},
+      {"-9223372036854775808.5", 0, "-9223372036854775809"},
+      {"123456789012345678901234.565", 2, "123456789012345678901234.57"},
+      {"-0.000000000000000000005", 18, "0.000000000000000000"},
+      {"0.0000000000000000005", 18, "0.000000000000000001"},
+      {"922337203685477.5807", 18, "922337203685477.580700000000000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(fixedText(parseNumber(c.value), c.decimals), c.text) << c.value;
+  EXPECT_EQ(fixedText(mpq_class(-2, 3), 18), "-0.666666666666666667");
+  EXPECT_EQ(fixedText(mpq_class(1, 8), 2), "0.13");
+}
+
+TEST(Decimal, SmallDecimalReadsWhatFitsAMachineWordAndNothingElse) {
+  struct Case {
+    const char* text;
+    long long units;
+    int scale;
+  } fits[] = {
+      {"12.50", 1250, 2},          {" -0.5 ", -5, 1},       {"7", 7, 0},
+      {"1500.", 1500, 0},          {".25", 25, 2},          {"999999999999999999", 999999999999999999, 0},
+      {".000000000000000001", 1, 18},
+  };
+  for (const Case& c : fits) {
+    const std::optional<SmallDecimal> d = smallDecimal(c.text);
+    ASSERT_TRUE(d) << c.text;
+    EXPECT_EQ(d->units, c.units) << c.text;
+    EXPECT_EQ(d->scale, c.scale) << c.text;
+  }
+  // Not numbers, or numbers only exact arithmetic holds: each left to parseNumber.
+  for (const char* other : {"", "abc", "1,000", "12元", "1e", "1234567890123456789", "1e19", "+7", "1.5E3", "25e-2",
+                            "9223372036854775807e1", "0.0000000000000000001", "1e-19"})
+    EXPECT_FALSE(smallDecimal(other)) << other;
 }
 
 TEST(Decimal, NumberTextHasAtMostFifteenSignificantDigits) {

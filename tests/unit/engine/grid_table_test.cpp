@@ -45,7 +45,7 @@ TEST(GridTable, RowsFooterAndRecalculation) {
   grid.setCell(1, 1, "abc");  // not a number: no result, no sum
   grid.recalculate(1, ctx);
   EXPECT_EQ(grid.cell(1, 2), "");
-  grid.setCell(2, 1, "1e20");  // a number too large for an amount
+  grid.setCell(2, 1, "100000000000000000000");  // a number too large for an amount
   grid.recalculate(2, ctx);
   EXPECT_EQ(grid.cell(2, 2), "");
   EXPECT_EQ(grid.footer()[1], "1.01") << "sums only the amounts, exactly (1.005 shown as entered)";
@@ -58,6 +58,36 @@ TEST(GridTable, RowsFooterAndRecalculation) {
   while (grid.rowCount() > 1) grid.deleteRow(0);
   EXPECT_FALSE(grid.deleteRow(0)) << "the only data row stays";
   EXPECT_EQ(grid.rowCount(), 1);
+}
+
+TEST(GridTable, FooterSumsStayExactAcrossScalesAndEdits) {
+  const GridDefinition def = twoColumnDefinition();
+  GridData grid(def);
+  // Each step sets one cell of the first amount column; the footer after it.
+  struct Step {
+    int row;
+    const char* text;
+    const char* footer;
+  } steps[] = {
+      {0, "0.005", "0.01"},
+      {1, "0.005", "0.01"},
+      {2, "0.005", "0.02"},                          // 0.015, half away from zero
+      {0, "0.000000000001", "0.01"},                 // beyond nanounits: 0.010000000001
+      {1, "-0.0050000000001", "0.00"},               // 0.0000000000009 in all
+      {1, "999999999999999.99", "1000000000000000.00"},
+      {2, "999999999999999.99", "1999999999999999.98"},
+      {0, "1000000000000000", "1999999999999999.98"},  // too large: not an amount
+      {0, "-1000000000000000", "1999999999999999.98"},
+      {0, " -150 ", "1999999999999849.98"},
+      {2, "abc", "999999999999849.99"},
+      {1, "", "-150.00"},
+      {0, "", "0.00"},
+  };
+  for (const Step& s : steps) {
+    grid.setCell(s.row, 1, s.text);
+    grid.refreshFooter();
+    EXPECT_EQ(grid.footer()[1], s.footer) << "row " << s.row << " set to " << s.text;
+  }
 }
 
 TEST(GridTable, ValidationStopsAtTheFirstFailingRuleAndSkipsEmptyRows) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "store/earlier_materials.h"
 #include "store/materials.h"
 #include "support/program_folder.h"
 #include "support/sample_session.h"
@@ -169,6 +170,43 @@ TEST_F(SocialReturn, FailedSaveThrowsAndWritesNothing) {
   EXPECT_THROW(saveSocialReturn(input, session, {2027, 3, 2}), std::exception);
   for (const auto& e : std::filesystem::directory_iterator("xml/" + session.UserID))
     EXPECT_NE(e.path().filename().string().substr(0, 5), "SHB01");
+}
+
+
+TEST_F(SocialReturn, ANewReturnStartsFromTheLastOnesFeeTypesItemsAndPayers) {
+  enter(0, "51", "510101", "3", "10000");
+  enter(1, "52", "520101", "4", "8000");
+  SocialInput input;
+  input.materialId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  input.period = socialPeriod({2027, 1, 15});
+  input.header = newSocialHeader(session);
+  input.header.levyType = "02";
+  input.grid = &grid;
+  const std::string name = saveSocialReturn(input, session, {2027, 1, 15});
+
+  // Next month's return: the codes, names, rates and payers, no base and no amounts.
+  const Period next = socialPeriod({2027, 2, 15});
+  const InfoList earlier = earlierMaterials(session.UserID, "04", kSocialInsuranceCode, next.begin);
+  ASSERT_EQ(earlier.size(), 1u);
+  EXPECT_EQ(earlier[0].FileName, name);
+  GridData fresh(socialInsuranceGrid());
+  EXPECT_EQ(carrySocialReturn(readEarlierMaterial(earlier[0]), next, context(), fresh), "02");
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    for (int c : {kFeeType, kItem, kSocCode, kPayers, kRate}) EXPECT_EQ(fresh.cell(row, c), grid.cell(row, c)) << c;
+    for (int c : {kBase, kDue}) EXPECT_EQ(fresh.cell(row, c), "") << c;
+  }
+  EXPECT_EQ(checkSocialReturn(fresh), "第1行缴费基数必须为金额数量！");
+
+  // An item the dictionaries no longer hold stays, marked, and is refused.
+  Dictionaries withdrawn = session.dictionaries;
+  std::erase_if(withdrawn.ArticleItemList.records,
+                [](const RArticleItem& a) { return a.ArticleItemCode == "520101"; });
+  GridData later(socialInsuranceGrid());
+  carrySocialReturn(readEarlierMaterial(earlier[0]), next, {withdrawn, kSocialInsuranceCode, &clock}, later);
+  EXPECT_EQ(later.cell(1, kItem), "520101");
+  EXPECT_TRUE(later.stale(1, kItem));
+  EXPECT_EQ(checkSocialReturn(later), "第2行的代码“520101”已不在代码字典中，请重新选择！");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <numeric>
 
 #include "base/names.h"
 #include "store/doc_index.h"
@@ -191,6 +192,108 @@ TEST(PrintLayout, CopyFactsComeFromTheIndexAndTheReceipts) {
   const CopyFacts f = copyFacts("u1", "SB001", "", i.FileName, today);
   ASSERT_TRUE(f.receipt);
   EXPECT_EQ(f.receipt->dealMsg, "受理");
+}
+
+// Where printed text may break: "|" separates the pieces, "_" marks a piece
+// that has white space before it.
+std::string piecesOf(const std::string& text) {
+  std::string out;
+  for (const Piece& p : textPieces(text)) {
+    if (!out.empty()) out += "|";
+    out += (p.gap.empty() ? "" : "_") + p.text;
+  }
+  return out;
+}
+
+TEST(PrintText, BreaksOnlyBetweenCjkCharactersAndAtSpaces) {
+  const struct {
+    const char* text;
+    const char* pieces;
+  } cases[] = {
+      {"税率(%)", "税|率|(%)"},
+      {"应纳税额（元）", "应|纳|税|额|（元）"},
+      {"310104198010009999", "310104198010009999"},
+      {"-12,345,678,901,234.56", "-12,345,678,901,234.56"},
+      {"2026-11-01", "2026-11-01"},
+      {"Excel文件", "Excel文|件"},  // no break between a Latin word and CJK text
+      {"第1行合计", "第1行|合|计"},
+      {"甲，乙：丙", "甲，|乙：|丙"},   // a stop ends its line, never starts one
+      {"营业税（解缴 申报）表", "营|业|税|（解缴 申报）|表"},  // not even at a space inside brackets
+      {"(未配对 左", "(未|配|对|_左"}  /* a lone bracket holds nothing */,
+      {"无效)", "无|效)"},
+      {"√ 是", "√|_是"},
+      {"资料ID：A1  版本：3", "资|料ID：A1|_版|本：3"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(piecesOf(c.text), c.pieces) << c.text;
+}
+
+// Every character one unit wide.
+double chars(const std::string& s) {
+  double n = 0;
+  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+TEST(PrintText, LinesFillTheWidthAndKeepPiecesWhole) {
+  const struct {
+    const char* text;
+    double width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"税率(%)", 5, {"税率(%)"}},
+      {"税率(%)", 4, {"税率", "(%)"}},
+      {"税率(%)", 3, {"税率", "(%)"}},
+      {"纳税人识别号 310104198010009999", 20, {"纳税人识别号", "310104198010009999"}},
+      {"代扣代缴税款所属期", 4, {"代扣代缴", "税款所属", "期"}},
+      {"甲乙\n丙", 10, {"甲乙", "丙"}},
+      {"a  b", 10, {"a  b"}},
+      // Only a piece wider than its column on its own is cut.
+      {"12345678", 3, {"123", "456", "78"}},
+      {"", 3, {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(breakLines(c.text, c.width, chars), c.lines) << c.text;
+}
+
+TEST(PrintColumns, WidthsComeFromTheContent) {
+  // A code column (least = natural), a wrapping heading column, an empty one.
+  const std::vector<ColumnNeed> need = {{180, 180}, {40, 160}, {20, 20}};
+  const auto sum = [](const std::vector<double>& w) { return std::accumulate(w.begin(), w.end(), 0.0); };
+
+  // Room for everything on one line: as wide as the screen's table when room allows.
+  std::vector<double> w = columnWidths(need, 1000, 0);
+  EXPECT_DOUBLE_EQ(w[0], 180);
+  EXPECT_DOUBLE_EQ(w[1], 160);
+  w = columnWidths(need, 1000, 540);
+  EXPECT_DOUBLE_EQ(sum(w), 540);
+  EXPECT_DOUBLE_EQ(w[0], 270);
+  w = columnWidths(need, 400, 540);
+  EXPECT_DOUBLE_EQ(sum(w), 400);
+
+  // Too little room: the code keeps its width, the heading wraps.
+  w = columnWidths(need, 300, 540);
+  EXPECT_DOUBLE_EQ(w[0], 180);
+  EXPECT_DOUBLE_EQ(w[1], 100);
+  EXPECT_DOUBLE_EQ(w[2], 20);
+  // Two wrapping columns: the one that lacks little stands on one line.
+  w = columnWidths({{30, 40}, {30, 130}}, 110, 0);
+  EXPECT_DOUBLE_EQ(w[0], 40);
+  EXPECT_DOUBLE_EQ(w[1], 70);
+  // Less than the least: the least, for the painter to shrink its type.
+  w = columnWidths(need, 200, 540);
+  EXPECT_DOUBLE_EQ(sum(w), 240);
+  EXPECT_DOUBLE_EQ(leastWidth(need), 240);
+}
+
+TEST(PrintColumns, MergedCellsShareTheirNeedOverTheirColumns) {
+  const std::vector<ColumnNeed> need = {{10, 10}, {10, 30}, {50, 50}};
+  const auto spread = spreadSpans(need, {{0, 2, 60, 100}, {2, 5, 10, 10}, {7, 1, 999, 999}});
+  ASSERT_EQ(spread.size(), 3u);
+  EXPECT_DOUBLE_EQ(spread[0].least, 30);
+  EXPECT_DOUBLE_EQ(spread[1].least, 30);
+  EXPECT_DOUBLE_EQ(spread[0].natural + spread[1].natural, 100);
+  EXPECT_DOUBLE_EQ(spread[2].least, 50);  // already enough; a span past the end is ignored
+  EXPECT_DOUBLE_EQ(leastWidth(spread), 110);
 }
 
 }  // namespace quill::print

@@ -10,6 +10,7 @@
 
 #include "engine/sheet.h"
 #include "store/doc_index.h"
+#include "store/earlier_materials.h"
 #include "store/guid.h"
 #include "support/program_folder.h"
 #include "support/sample_session.h"
@@ -374,6 +375,48 @@ TEST(Annual, OlderFilesReadAsTheLayoutGivesThem) {
   EXPECT_EQ(g[kShortInvestment].cell(0, investment::kPlace), "北京");
   EXPECT_EQ(g[kShortInvestment].cell(0, investment::kKind), "");
   EXPECT_EQ(g[kTaxes].cell(0, taxes::kLabel), "一、销售税金及附加小计");
+}
+
+
+TEST(Annual, ANewReturnOpensWithLastYearsClosingFigures) {
+  testing::ProgramFolder folder;
+  const Session session = testing::sampleTaxpayer();
+  auto store = [&](int year, const char* unpaid) {
+    Grids g;
+    validMain(g[kMain]);
+    typeLine(g[kTaxes], 1, taxes::kDue, "100");
+    typeLine(g[kTaxes], 1, taxes::kUnpaid, unpaid);
+    typeLine(g[kTaxes], 22, taxes::kLabel, "其他税费");
+    typeLine(g[kTaxes], 22, taxes::kUnpaid, "-2");
+    typeLine(g[kTaxes], 3, taxes::kPaid, "7");  // paid in full: nothing left open
+    const AnnualInput in{newMaterialId(), {{year, 1, 1}, {year, 12, 31}}, session.TaxRegCode,
+                         defaultTaxpayer(session), g.view()};
+    return saveAnnual(in, session, {year + 1, 3, 10});
+  };
+  store(2023, "9");
+  const std::string file = store(2024, "5");
+
+  const Period next{{2025, 1, 1}, {2025, 12, 31}};
+  const auto from = lastYearsAnnual(earlierMaterials(session.UserID, "01", "SB016", next.begin), next);
+  ASSERT_TRUE(from);
+  EXPECT_EQ(from->FileName, file);
+  EXPECT_EQ(priorYearNote(*from), "上年数取自上年（2024年）的申报表 " + file);
+  Grids g;
+  auto grids = g.edit();
+  EXPECT_EQ(carryAnnual(*readMaterial(file, session.UserID, "01", "SB016"), next, noDictionaries(), grids), 3);
+  const SheetRef t(g[kTaxes]);
+  EXPECT_EQ(t.text(1, taxes::kLastYear), "5");
+  EXPECT_EQ(t.text(22, taxes::kLastYear), "-2");
+  EXPECT_EQ(t.text(22, taxes::kLabel), "其他税费");
+  EXPECT_EQ(t.text(3, taxes::kLastYear), "");
+  EXPECT_EQ(t.text(24, taxes::kLastYear), "3.00") << "the total follows";
+  // This year's own figures start empty.
+  EXPECT_EQ(t.text(1, taxes::kDue), "");
+  EXPECT_EQ(t.text(1, taxes::kUnpaid), "");
+  EXPECT_EQ(SheetRef(g[kMain]).text(1, kAmount), "");
+  // Without last year's return nothing is taken.
+  EXPECT_FALSE(lastYearsAnnual(earlierMaterials(session.UserID, "01", "SB016", Date{2027, 1, 1}),
+                               {{2027, 1, 1}, {2027, 12, 31}}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/sheet.h"
 #include "statements/finance_lists.h"
+#include "store/earlier_materials.h"
 #include "store/guid.h"
 #include "support/program_folder.h"
 #include "support/sample_session.h"
@@ -293,6 +294,109 @@ TEST(FinanceLists, SlotsOfTheMonth) {
   }
   slots[0].info.TaxStutasCode = "3";
   EXPECT_TRUE(financeUploadRows(slots)[0].choosable);
+}
+
+
+// A statement of the month before `today`, stored as its form saves it.
+std::string storeStatement(const StatementDefinition& d, const Session& session, const Date& today,
+                           std::initializer_list<std::tuple<int, int, const char*>> typed) {
+  GridData g(d.grid);
+  for (auto [line, column, text] : typed) type(g, d, column, {{line, text}});
+  return saveStatement(d, g, newStatementFields(d, session, today), newMaterialId(), "0", session, today);
+}
+
+Period month(int year, int m) { return currentMonth(Date{year, m, 1}); }
+
+TEST(Statements, ANewBalanceSheetTakesTheYearBeginFromTheStoredOnes) {
+  testing::ProgramFolder folder;
+  const Session session = testing::sampleTaxpayer();
+  const StatementDefinition& d = def("CW001");
+  // December 2024: line 1 began the year at 10 and ended it at 12; line 68 feeds line 44.
+  const std::string december = storeStatement(d, session, {2025, 1, 10},
+      {{1, kFirst, "10"}, {1, kSecond, "12"}, {68, kFirst, "1"}, {68, kSecond, "2"}});
+  // January, and March with no balance sheet of 2025 stored yet, begin where December ended.
+  for (const Period& next : {month(2025, 1), month(2025, 3)}) {
+    const StatementStart start = statementStart(d, session.UserID, next);
+    ASSERT_TRUE(start.source);
+    EXPECT_EQ(start.source->FileName, december);
+    EXPECT_EQ(start.sourceColumn, kSecond);
+    EXPECT_FALSE(start.yearToDate);
+    EXPECT_EQ(start.note, "年初数取自2024年12月资产负债表 " + december + "的期末数");
+    GridData g(d.grid);
+    fillYearBegin(d, start, *readMaterial(december, session.UserID, "02", "CW001"), g);
+    EXPECT_EQ(SheetRef(g).text(1, kFirst), "12.00");
+    EXPECT_EQ(SheetRef(g).text(44, kFirst), "2.00") << "computed lines are recomputed";
+    EXPECT_EQ(SheetRef(g).text(1, kSecond), "");
+  }
+  // Once January 2025 is stored, a later month takes its 年初数, not its 期末数.
+  const std::string january = storeStatement(d, session, {2025, 2, 10}, {{1, kFirst, "12"}, {1, kSecond, "15"}});
+  const StatementStart start = statementStart(d, session.UserID, month(2025, 3));
+  ASSERT_TRUE(start.source);
+  EXPECT_EQ(start.source->FileName, january);
+  EXPECT_EQ(start.sourceColumn, kFirst);
+  GridData g(d.grid);
+  fillYearBegin(d, start, *readMaterial(january, session.UserID, "02", "CW001"), g);
+  EXPECT_EQ(SheetRef(g).text(1, kFirst), "12.00");
+  // With nothing stored before it, a balance sheet starts empty.
+  EXPECT_FALSE(statementStart(d, session.UserID, month(2024, 12)).source);
+}
+
+TEST(Statements, ANewIncomeStatementRunsItsYearToDate) {
+  testing::ProgramFolder folder;
+  const Session session = testing::sampleTaxpayer();
+  const StatementDefinition& d = def("CW002");
+  struct Running {
+    std::shared_ptr<YearToDate> ytd;
+    std::unique_ptr<GridDefinition> sheet;
+  };
+  auto running = [&](std::optional<MaterialContent> source) {
+    Running r{std::make_shared<YearToDate>(d, source ? &*source : nullptr), nullptr};
+    r.sheet = std::make_unique<GridDefinition>(yearToDateSheet(d, r.ytd));
+    return r;
+  };
+
+  // January: the year to date is the month.
+  StatementStart start = statementStart(d, session.UserID, month(2025, 1));
+  EXPECT_TRUE(start.yearToDate);
+  EXPECT_FALSE(start.source);
+  EXPECT_EQ(start.note, "一月份的本年累计数即本月数");
+  Running sheet = running(std::nullopt);
+  GridData jan(*sheet.sheet);
+  sheet.ytd->start(jan);
+  type(jan, d, kFirst, {{1, "100"}, {4, "30"}});
+  EXPECT_EQ(SheetRef(jan).text(1, kSecond), "100.00");
+  EXPECT_EQ(SheetRef(jan).text(5, kSecond), "70.00");
+  const std::string janFile =
+      saveStatement(d, jan, newStatementFields(d, session, {2025, 2, 10}), newMaterialId(), "0", session, {2025, 2, 10});
+
+  // February: January's year to date plus February's month.
+  start = statementStart(d, session.UserID, month(2025, 2));
+  ASSERT_TRUE(start.source);
+  EXPECT_EQ(start.source->FileName, janFile);
+  EXPECT_EQ(start.note, "本年累计数按2025年01月利润及利润分配表 " + janFile + "的本年累计数加本月数计算");
+  sheet = running(*readMaterial(janFile, session.UserID, "02", "CW002"));
+  GridData feb(*sheet.sheet);
+  // The year so far stands before February is typed: line 4 stays January's.
+  sheet.ytd->start(feb);
+  EXPECT_EQ(SheetRef(feb).text(4, kSecond), "30.00");
+  type(feb, d, kFirst, {{1, "50"}, {2, "7"}});
+  EXPECT_EQ(SheetRef(feb).text(1, kSecond), "150.00");
+  EXPECT_EQ(SheetRef(feb).text(2, kSecond), "7.00") << "a line January left empty";
+  EXPECT_EQ(SheetRef(feb).text(5, kSecond), "120.00");
+  // The operator's own figure stands until the month changes again.
+  type(feb, d, kSecond, {{1, "149"}});
+  EXPECT_EQ(SheetRef(feb).text(1, kSecond), "149");
+  type(feb, d, kFirst, {{1, "60"}});
+  EXPECT_EQ(SheetRef(feb).text(1, kSecond), "160.00");
+  // Cleared, the same month typed again follows again.
+  clearStatement(d, feb);
+  type(feb, d, kFirst, {{1, "60"}});
+  EXPECT_EQ(SheetRef(feb).text(1, kSecond), "160.00");
+
+  // April without March stored: the year's figure is the operator's to type.
+  start = statementStart(d, session.UserID, month(2025, 4));
+  EXPECT_FALSE(start.yearToDate);
+  EXPECT_FALSE(start.source);
 }
 
 }  // namespace

@@ -216,3 +216,237 @@ TEST(Dictionaries, RateLookupsRefuseBadNumbers) {
 }
 
 }  // namespace quill
+
+namespace quill {
+
+namespace {
+
+// Every lookup of the rate table against the lists: the same rate and quick
+// deduction, or the same error, for every code, amount and divisor.
+struct Outcome {
+  std::optional<std::string> value;
+  std::string error;  // the message when the lookup threw
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+template <class Lookup>
+Outcome outcomeOf(Lookup&& lookup) {
+  try {
+    return {lookup(), {}};
+  } catch (const Error& e) {
+    return {std::nullopt, e.what()};
+  }
+}
+
+}  // namespace
+
+TEST(Dictionaries, RateTableAnswersEveryLookupAsTheLists) {
+  Dictionaries d;
+  d.ArticleItemList.records = {
+      article("030101", "0301", "0.05", "1"), article("080101", "0801", "3", "2"),
+      article("070101", "0701", "", "3"),     article("070201", "0702", "", "5"),
+      article("070301", "0703", "", "6"),     article("079901", "0799", "", "4"),
+      article("060101", "0601", "五", "1"),   article("0701", "0701", "", "3"),
+      // A second item of a code: the rate of the last, the quick deduction of the first.
+      article("030101", "0301", "", "3"),
+  };
+  d.TaxCalculateFormulaList.records = {
+      band("0701", "0", "0", "1e9", "0.2", "7"),  // by the first four characters, before the code's own
+      band("070101", "800", "0", "500", "0.05", "0"),
+      band("070101", "800", "500", "2000", "0.1", "25"),
+      band("0701", "0", "0", "1e9", "0.3", "9"),
+      band("0702", "0", "0", "1000", "0.03", "0"),
+      band("0702", "0", "1000", "5000", "0.1", "105"),
+      band("070301", "0", "0", "3000", "0.03", "0"),
+      band("070301", "0", "3000", "12000", "率", "210"),
+      band("0799", "0", "起", "1", "0.1", "0"),   // no number, under a type that matches no band
+      band("030101", "点", "0", "1000", "0.07", "1"),
+  };
+  const RateTable table(d);
+  for (const char* code :
+       {"030101", "080101", "070101", "070201", "070301", "079901", "060101", "0701", "nope", ""})
+    for (const char* amount : {"100", "1300", "3000", "48000", "12元", ""})
+      for (const char* divisor : {"1", "2", "0", "x"}) {
+        const std::string c = code, a = amount, v = divisor;
+        EXPECT_EQ(outcomeOf([&] { return table.taxRate(c, a, v); }),
+                  outcomeOf([&] { return getTaxRate(d, c, a, v); }))
+            << code << " " << amount << " " << divisor;
+        EXPECT_EQ(outcomeOf([&] { return table.quickDeduction(c, a, v); }),
+                  outcomeOf([&] { return getQuickDeduction(d, c, a, v); }))
+            << code << " " << amount << " " << divisor;
+      }
+  // The table is not one of constant answers: the cases above reach values and errors.
+  EXPECT_EQ(table.taxRate("070101", "1300", "1"), "30");
+  EXPECT_EQ(table.quickDeduction("070101", "1300", "1"), "7");
+  EXPECT_EQ(table.taxRate("070201", "2000", "2"), "10");
+  EXPECT_THROW(table.taxRate("030101", "100", "1"), Error) << "a levy point that is no number";
+  EXPECT_EQ(table.quickDeduction("030101", "100", "1"), "0");
+}
+
+// ---- The binary cache of the dictionaries.
+
+namespace {
+
+constexpr const char* kUser = "310104000000001";
+
+// The sample set in the program folder, its files written an hour ago, as at
+// an earlier synchronisation.
+void writeSampleSet() {
+  const fs::path fixtures = fs::path(QUILL_FIXTURES) / "dictionaries";
+  fs::create_directories(std::string("xml/") + kUser);
+  for (const auto& e : fs::directory_iterator(fixtures / "ZD_Pub"))
+    fs::copy_file(e.path(), "xml/ZD_Pub" / e.path().filename());
+  for (const auto& e : fs::directory_iterator(fixtures / "user"))
+    fs::copy_file(e.path(), fs::path("xml") / kUser / e.path().filename());
+}
+void settle(const std::string& path) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+void settleAll() {
+  for (const DictionaryInfo& info : dictionaryInfos()) settle(dictionaryPath(info, kUser));
+}
+
+// Every list as the cache would hold it, for comparing two loads whole.
+std::vector<std::string> listBytes(const Dictionaries& d) {
+  std::vector<std::string> out;
+#define QUILL_LIST(name) out.push_back(encodeCachedList(d.name));
+  QUILL_LIST(TaxpayerBasicInfoList) QUILL_LIST(LevyAuthInfoList) QUILL_LIST(LevyAuthDetailList)
+  QUILL_LIST(BankInfoList) QUILL_LIST(TaxItemList) QUILL_LIST(DerateTaxItemList)
+  QUILL_LIST(ArticleItemList) QUILL_LIST(TaxCalculateFormulaList) QUILL_LIST(PubBankInfoList)
+  QUILL_LIST(PubBankTypeList) QUILL_LIST(GbTradeList) QUILL_LIST(LvyCustomTermList)
+  QUILL_LIST(NationSpecList) QUILL_LIST(TaxTypeList) QUILL_LIST(LevyTaxZBFMapList)
+  QUILL_LIST(ManageTradeList) QUILL_LIST(RegisterationTypeList) QUILL_LIST(SocLevyTaxZBFMapList)
+  QUILL_LIST(SocTaxpayerFlagList) QUILL_LIST(TaxpayerStatusList) QUILL_LIST(TaxpayerTypeList)
+  QUILL_LIST(LevyTypeList) QUILL_LIST(GSTradeCodeList)
+#undef QUILL_LIST
+  return out;
+}
+
+Dictionaries load(DictionaryLoadReport* report = nullptr) {
+  std::vector<std::string> errors;
+  Dictionaries d = loadDictionaries(kUser, errors, report);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  return d;
+}
+
+}  // namespace
+
+TEST(DictionaryCache, ALaterLoadTakesTheCacheWhileTheFilesAreAsTheyWere) {
+  ProgramFolder folder;
+  writeSampleSet();
+  settleAll();
+  DictionaryLoadReport report;
+  const Dictionaries parsed = load(&report);
+  EXPECT_EQ(report.parsed, 23u);
+  EXPECT_TRUE(fs::exists("xml/ZD_Pub/dictionaries.cache"));
+  EXPECT_TRUE(fs::exists(std::string("xml/") + kUser + "/dictionaries.cache"));
+
+  const Dictionaries cached = load(&report);
+  EXPECT_EQ(report.fromCache, 23u);
+  EXPECT_EQ(report.parsed, 0u);
+  EXPECT_EQ(listBytes(cached), listBytes(parsed));
+  EXPECT_TRUE(cached.complete());
+  EXPECT_EQ(cached.TaxpayerBasicInfoList.first()->TaxRegCode, kUser);
+
+  // A file changed in place with its size and modification time kept is read again.
+  const std::string items = "xml/ZD_Pub/ZD_TaxItem.xml";
+  const auto written = fs::last_write_time(items);
+  std::string text = ProgramFolder::read(items);
+  const size_t at = text.find("TaxItemCode=\"") + 13;
+  text[at] = text[at] == '9' ? '8' : '9';
+  ProgramFolder::write(items, text);
+  fs::last_write_time(items, written);
+  const Dictionaries changed = load(&report);
+  EXPECT_EQ(report.parsed, 1u);
+  EXPECT_EQ(changed.TaxItemList.records.front().TaxItemCode[0], text[at]);
+
+  // A file just written is read, and read again, until it has settled.
+  ProgramFolder::write("xml/ZD_Pub/ZD_LevyType.xml",
+                       "<R><version>9</version><LevyType LevyTypeCode=\"9\"/></R>");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(load(&report).LevyTypeList.records.at(0).LevyTypeCode, "9");
+    EXPECT_EQ(report.parsed, 1u);
+  }
+  // A file removed leaves its list empty.
+  fs::remove("xml/ZD_Pub/ZD_GbTrade.xml");
+  EXPECT_TRUE(load(&report).GbTradeList.empty());
+  EXPECT_FALSE(load().complete());
+}
+
+TEST(DictionaryCache, ACacheThatCannotBeReadIsIgnoredAndMadeAgain) {
+  ProgramFolder folder;
+  writeSampleSet();
+  settleAll();
+  const std::vector<std::string> truth = listBytes(load());
+  const std::string path = "xml/ZD_Pub/dictionaries.cache";
+  const std::string good = ProgramFolder::read(path);
+  ASSERT_GT(good.size(), 100u);
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  };
+  std::string flipped = good;
+  flipped[good.size() / 2] ^= 0x20;
+  std::string otherFormat = good;
+  otherFormat[4] ^= 1;
+  const std::vector<Damage> damages = {
+      {"a flipped byte", flipped},
+      {"cut in half", good.substr(0, good.size() / 2)},
+      {"one byte more", good + "x"},
+      {"the header alone", good.substr(0, 32)},
+      {"empty", ""},
+      {"not a cache", "<ZD_TaxItem/>"},
+      {"another format", otherFormat},
+  };
+  for (const Damage& d : damages) {
+    ProgramFolder::write(path, d.bytes);
+    DictionaryLoadReport report;
+    EXPECT_EQ(listBytes(load(&report)), truth) << d.what;
+    EXPECT_EQ(report.fromCache, 4u) << d.what << ": only the user folder's cache";
+    load(&report);
+    EXPECT_EQ(report.fromCache, 23u) << d.what << ": made again";
+  }
+  // A malformed dictionary is never cached: its error comes at every load.
+  ProgramFolder::write("xml/ZD_Pub/ZD_TaxType.xml", "<R>\n<version>1</version>\n<TaxType>\n</R>");
+  settle("xml/ZD_Pub/ZD_TaxType.xml");
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::string> errors;
+    EXPECT_TRUE(loadDictionaries(kUser, errors).TaxTypeList.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("ZD_TaxType.xml"), std::string::npos);
+  }
+}
+
+TEST(DictionaryCache, AListIsDecodedOnlyWhenItsBytesHoldWhole) {
+  DictList<RGbTrade> list;
+  list.version = RVersionRecord{"GbTrades", "2026.1"};
+  list.records = {{"A", "农业"}, {"B", ""}};
+  const std::string good = encodeCachedList(list);
+  DictList<RGbTrade> back;
+  ASSERT_TRUE(decodeCachedList(good, back));
+  EXPECT_EQ(encodeCachedList(back), good);
+  EXPECT_EQ(back.records[0].GbTradeName, "农业");
+
+  // The bytes after the version record: the record count (u64), the field count (u32).
+  const size_t counts = 1 + 1 + 8 + 1 + 6;
+  auto withByte = [&](size_t at, char value) {
+    std::string s = good;
+    s[at] = value;
+    return s;
+  };
+  const std::vector<std::pair<const char*, std::string>> lies = {
+      {"no version flag", ""},
+      {"a version flag of 2", withByte(0, 2)},
+      {"more records than bytes", withByte(counts, 100)},
+      {"a huge record count", withByte(counts + 7, 0x7f)},
+      {"a field count of another schema", withByte(counts + 8, 3)},
+      {"a length past the end", good.substr(0, good.size() - 1)},
+      {"bytes left over", good + '\0'},
+      {"a length of ten bytes and more", good.substr(0, counts + 12) + std::string(11, '\xff')},
+  };
+  for (const auto& [what, bytes] : lies) {
+    DictList<RGbTrade> out;
+    EXPECT_FALSE(decodeCachedList(bytes, out)) << what;
+  }
+}
+
+}  // namespace quill

@@ -451,6 +451,54 @@ TEST_F(Materials, OpeningTheFolderRepairsWhatAKilledSaveLeft) {
   EXPECT_EQ(searchIndex("u1", "03", "", "", "GS001", "").at(0).Version, "3");
 }
 
+TEST_F(Materials, ARestoredFolderIsCheckedOnce) {
+  const MaterialLayout& gs = *materialLayout("03", "GS001");
+  const MaterialLayout& cw = *materialLayout("02", "CW001");
+  RSimpleInfo resaved = entryFor(gs);
+  // Restored from a backup: every material file newer than the index.
+  const auto now = fs::file_time_type::clock::now();
+  for (RSimpleInfo e : {resaved, entryFor(cw), entryFor(*materialLayout("01", "SB001"))}) {
+    const std::string file = *saveMaterial(
+        contentFor(*materialLayout(e.DataClassCode, e.MaterialTypeCode), false), e, dicts_);
+    fs::last_write_time("xml/u1/" + file, now - std::chrono::hours(1));
+  }
+  // The user's own dictionary, restored too: no entry names it.
+  ProgramFolder::write("xml/u1/ZD_BankInfo.xml", "<R><version>1</version></R>");
+  fs::last_write_time("xml/u1/INFO.xml", now - std::chrono::hours(2));
+  const std::string index = ProgramFolder::read("xml/u1/INFO.xml");
+  int reads = 0;
+  const MaterialFactsReader counting = [&](const std::string& path) {
+    ++reads;
+    return readMaterialFacts(path);
+  };
+
+  // The first opening reads them all and changes nothing the index says...
+  IndexRepair first = repairIndex("u1", counting);
+  EXPECT_EQ(reads, 4);
+  EXPECT_EQ(first.entriesUpdated + first.orphansIndexed, 0);
+  EXPECT_TRUE(first.movedAside.empty());
+  EXPECT_EQ(ProgramFolder::read("xml/u1/INFO.xml"), index);
+  // ...and the next ones read none of the materials (the dictionary's head only).
+  reads = 0;
+  repairIndex("u1", counting);
+  EXPECT_EQ(reads, 1);
+  EXPECT_TRUE(fs::exists("xml/u1/ZD_BankInfo.xml"));
+
+  // A save killed before its index after the check is still found: its file
+  // alone is read (besides the dictionary's head), and its entry repaired.
+  const fs::file_time_type checked = fs::last_write_time("xml/u1/INFO.xml");
+  resaved.TaxFinal = "77.00";
+  saveMaterial(contentFor(gs, false), resaved, dicts_);
+  ProgramFolder::write("xml/u1/INFO.xml", index);
+  fs::last_write_time("xml/u1/INFO.xml", checked);
+  reads = 0;
+  EXPECT_EQ(repairIndex("u1", counting).entriesUpdated, 1);
+  EXPECT_EQ(reads, 2);
+  const RSimpleInfo back = searchIndex("u1", "03", "", "", "GS001", "").at(0);
+  EXPECT_EQ(back.Version, "2");
+  EXPECT_EQ(back.TaxFinal, "77.00");
+}
+
 TEST_F(Materials, OlderFilesAndBadFiles) {
   // An older file: elements missing, the house tax line codes in Item_11..13.
   ProgramFolder::write("xml/u1/old.xml", R"(<SB009><UploadDataContent>
