@@ -498,23 +498,26 @@ bool bandApplies(const RTaxCalculateFormula& f, const std::string& articleItemCo
   return f.TaxItemCode == articleItemCode || f.TaxItemCode == articleItemCode.substr(0, 4);
 }
 
+bool bandedType(const std::string& calculateType) {
+  return calculateType == "3" || calculateType == "5" || calculateType == "6";
+}
+
+// The amount a band compares under a banded calculate type.
+mpq_class bandBase(const RTaxCalculateFormula& f, const std::string& calculateType,
+                   const std::string& amountText, const std::string& divisorText) {
+  const mpq_class amount = parseNumber(amountText);
+  const mpq_class divisor = parseNumber(divisorText);
+  if (calculateType == "3") return amount - parseNumber(f.LevyPoint);
+  if (divisor == 0) throw Error("计算税率时除数不能为零");
+  return calculateType == "5" ? mpq_class(amount / divisor) : mpq_class(amount / 12 / divisor);
+}
+
 // Whether a band holds the amount under an article item's calculate type.
 bool bandMatches(const RTaxCalculateFormula& f, const std::string& calculateType,
                  const std::string& amountText, const std::string& divisorText) {
-  const mpq_class amount = parseNumber(amountText);
-  const mpq_class divisor = parseNumber(divisorText);
-  const mpq_class start = parseNumber(f.LevelStart);
-  const mpq_class end = parseNumber(f.LevelEnd);
-  mpq_class base;
-  if (calculateType == "3") {
-    base = amount - parseNumber(f.LevyPoint);
-  } else if (calculateType == "5" || calculateType == "6") {
-    if (divisor == 0) throw Error("计算税率时除数不能为零");
-    base = calculateType == "5" ? mpq_class(amount / divisor) : mpq_class(amount / 12 / divisor);
-  } else {
-    return false;
-  }
-  return start <= base && base < end;
+  if (!bandedType(calculateType)) return false;
+  const mpq_class base = bandBase(f, calculateType, amountText, divisorText);
+  return parseNumber(f.LevelStart) <= base && base < parseNumber(f.LevelEnd);
 }
 
 }  // namespace
@@ -550,6 +553,22 @@ std::optional<std::string> getQuickDeduction(const Dictionaries& d,
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+bool belowFirstBand(const Dictionaries& d, const std::string& articleItemCode,
+                    const std::string& amount, const std::string& divisor) {
+  for (const RArticleItem& a : d.ArticleItemList.records) {
+    if (a.ArticleItemCode != articleItemCode) continue;
+    if (!bandedType(a.CalculateType)) return false;
+    bool banded = false;
+    for (const RTaxCalculateFormula& f : d.TaxCalculateFormulaList.records) {
+      if (!bandApplies(f, articleItemCode)) continue;
+      if (bandBase(f, a.CalculateType, amount, divisor) >= parseNumber(f.LevelStart)) return false;
+      banded = true;
+    }
+    return banded;
+  }
+  return false;
 }
 
 }  // namespace quill
