@@ -49,6 +49,7 @@ bool GridDataModel::deleteRow(int row) {
   grid_.deleteRow(row);
   endRemoveRows();
   emit footerChanged();
+  emit edited();
   return true;
 }
 
@@ -112,12 +113,14 @@ bool GridDataModel::setData(const QModelIndex& index, const QVariant& value, int
   const int limit = grid_.definition().maxCellLength;
   if (limit > 0 && value.toString().size() > limit)
     text = value.toString().left(limit).toStdString();
+  const bool changed = text != grid_.cell(index.row(), index.column());
   grid_.edit(index.row(), index.column(), std::move(text), context_);
   // A sheet's recalculation reaches other lines; a free-row grid's stays in its row.
   const bool sheet = grid_.definition().isSheet();
   emit dataChanged(this->index(sheet ? 0 : index.row(), 0),
                    this->index(sheet ? rowCount() - 1 : index.row(), columnCount() - 1));
   emit footerChanged();
+  if (changed) emit edited();
   return true;
 }
 

@@ -48,6 +48,8 @@ class GridDataModel : public QAbstractTableModel {
 
  signals:
   void footerChanged();
+  // The operator changed a cell's text or removed a row (not on reload).
+  void edited();
 
  private:
   GridData& grid_;
