@@ -28,6 +28,8 @@ enum MessageFlags : int {
 };
 
 enum class Answer { Ok, Cancel };
+// The answer to "save before closing?": save, close without saving, or stay.
+enum class SaveAnswer { Save, Discard, Cancel };
 
 // Everything the logic says to the operator goes through this seam. The
 // windows implement it with dialogs; tests use a recording fake and check the
@@ -43,6 +45,15 @@ class Operator {
   // The application's error report for a failure that no handler turned into
   // its own message.
   virtual void errorReport(const std::string& text) = 0;
+
+  // Asked before a window whose entries changed closes unsaved, with the
+  // buttons "保存", "不保存" and "取消". By default the window stays open, so
+  // nothing is dropped without an answer.
+  virtual SaveAnswer askSave(const std::string& text, const std::string& caption) {
+    (void)text;
+    (void)caption;
+    return SaveAnswer::Cancel;
+  }
 
   // The communication password prompt: the typed password, or nothing when
   // the operator cancels.

@@ -51,7 +51,7 @@ struct TSocialInsuranceForm::Parts {
 };
 
 TSocialInsuranceForm::TSocialInsuranceForm(const FormContext& context, QWidget* parent)
-    : StoredDialog(parent),
+    : StoredDialog(context.op, parent),
       context_(context),
       parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
@@ -174,7 +174,10 @@ TSocialInsuranceForm::TSocialInsuranceForm(const FormContext& context, QWidget* 
     move(screen->availableGeometry().center() - rect().center());
 }
 
-TSocialInsuranceForm::~TSocialInsuranceForm() = default;
+// The grids read the data this form holds, which goes before the base
+// dialog hides and frees them: they are hidden (an open editor ending into
+// its cell) while the data is still there.
+TSocialInsuranceForm::~TSocialInsuranceForm() { hide(); }
 
 CellBlock* TSocialInsuranceForm::headerGrid() const { return parts_->header; }
 QComboBox* TSocialInsuranceForm::levyTypeList() const { return parts_->levy; }
@@ -279,6 +282,7 @@ void TSocialInsuranceForm::save() {
     return;
   }
   setFileName(name);
+  markUnchanged();
   op.messageBox("保存成功！", kCaptionSuccess, kIconWarning);
   close();
 }

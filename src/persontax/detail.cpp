@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "engine/row_math.h"
 #include "engine/rules.h"
+#include "store/dictionaries.h"
 
 namespace quill::persontax {
 
@@ -29,13 +30,34 @@ std::vector<PickEntry> trades(const PickRequest& q) {
 
 // ---- Recalculation of a row after an edit.
 
+// A taxable income under the levy point (below the item's first band) is
+// taxed at 0 with no quick deduction, so the row is complete and saves.
+bool belowLevyPoint(const RecalcContext& context, const std::string& item,
+                    const std::string& amount) {
+  try {
+    return belowFirstBand(context.dictionaries, item, amount, "1");
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string quickDeduction(const RecalcContext& context, const std::string& item,
+                           const std::string& amount) {
+  std::string deduction = quickDeductionFor(context, item, amount, "1");
+  if (deduction.empty() && belowLevyPoint(context, item, amount)) deduction = "0";
+  return deduction;
+}
+
 void recalcRow(RowRef& row, const RecalcContext& context) {
   const bool taxableKnown =
       !row.blank(kTaxItem) && row.isNumber(kTaxable) && numberAt(row, kTaxable) >= 0;
   // An item or amount without a rate clears the taxes of an earlier rate.
-  if (taxableKnown)
-    setRate(row, kRate, rateFor(context, row.text(kTaxItem), row.text(kTaxable), "1"),
-            {kTaxDue, kFinal});
+  if (taxableKnown) {
+    std::string rate = rateFor(context, row.text(kTaxItem), row.text(kTaxable), "1");
+    if (rate.empty() && belowLevyPoint(context, row.text(kTaxItem), row.text(kTaxable)))
+      rate = "0";
+    setRate(row, kRate, std::move(rate), {kTaxDue, kFinal});
+  }
   if (row.isNumber(kTaxable) && row.isNumber(kRate)) {
     setAmount(row, kTaxDue,
               taxAt(context, row.text(kTaxItem), numberAt(row, kTaxable), numberAt(row, kRate)));

@@ -5,8 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/error.h"
@@ -48,6 +50,7 @@ TPersonalTaxSearchForm::TPersonalTaxSearchForm(QWidget* parent)
   buttons->addStretch();
   auto* ok = new QPushButton("确定", this);
   ok->setObjectName("okButton");
+  ok->setDefault(true);  // Return in the entry
   auto* cancel = new QPushButton("取消", this);
   cancel->setObjectName("cancelButton");
   buttons->addWidget(ok);
@@ -67,13 +70,12 @@ QString TPersonalTaxSearchForm::text() const { return edit_->text(); }
 TPersonalTaxDetailGeneralForm::TPersonalTaxDetailGeneralForm(const FormContext& context,
                                                              const QString& caption,
                                                              QWidget* parent)
-    : QDialog(parent),
+    : StoredDialog(context.op, parent),
       context_(context),
       summaryData_(persontax::summaryGrid()),
       detailData_(persontax::detailGrid()) {
   setWindowTitle(caption);
   setFixedSize(kWidth, kHeight);
-  setAttribute(Qt::WA_DeleteOnClose);
   const Date today = context.clock.today();
   header_ = newHeader(context.session.dictionaries, today);
 
@@ -169,8 +171,12 @@ TPersonalTaxDetailGeneralForm::TPersonalTaxDetailGeneralForm(const FormContext& 
     connect(g, &EditGrid::statusText, status_, &QLabel::setText);
   connect(detail_->model(), &GridDataModel::footerChanged, this,
           &TPersonalTaxDetailGeneralForm::detailEdited);
+  // The double-click arrives while the grid, or the cell's editor, is still
+  // handling it. A modal dialog run from there lets the editor be closed and
+  // freed under that handler (the dialog takes the focus), which then reads
+  // the freed editor. The search therefore opens once the event is done.
   connect(detail_, &EditGrid::cellDoubleClicked, this, [this](int, int column) {
-    if (column == kCertifNo) search();
+    if (column == kCertifNo) QTimer::singleShot(0, this, &TPersonalTaxDetailGeneralForm::search);
   });
   connect(detail_, &EditGrid::duplicateKept, this, [this](int row, int other) {
     context_.op.messageBox("第" + std::to_string(row + 1) + "行的证件号码与第" +
@@ -185,7 +191,10 @@ TPersonalTaxDetailGeneralForm::TPersonalTaxDetailGeneralForm(const FormContext& 
   addPrintAction(*this, persontax::kTypeCode, context);
 }
 
-TPersonalTaxDetailGeneralForm::~TPersonalTaxDetailGeneralForm() = default;
+// The grids read the data this form holds, which goes before the base
+// dialog hides and frees them: they are hidden (an open editor ending into
+// its cell) while the data is still there.
+TPersonalTaxDetailGeneralForm::~TPersonalTaxDetailGeneralForm() { hide(); }
 
 QPushButton* TPersonalTaxDetailGeneralForm::addButton(const QString& text, const char* name) {
   auto* b = new QPushButton(text, this);
@@ -194,10 +203,6 @@ QPushButton* TPersonalTaxDetailGeneralForm::addButton(const QString& text, const
   return b;
 }
 
-void TPersonalTaxDetailGeneralForm::setMaterialId(const std::string& id) { id_ = id; }
-void TPersonalTaxDetailGeneralForm::setFileName(const std::string& fileName) { name_ = fileName; }
-std::string TPersonalTaxDetailGeneralForm::materialId() const { return id_; }
-std::string TPersonalTaxDetailGeneralForm::fileName() const { return name_; }
 QString TPersonalTaxDetailGeneralForm::statusText() const { return status_->text(); }
 
 void TPersonalTaxDetailGeneralForm::showHeader() {
@@ -227,6 +232,10 @@ void TPersonalTaxDetailGeneralForm::detailEdited() {
   summary_->reload();
 }
 
+void TPersonalTaxDetailGeneralForm::showStatus(const std::string& statusCode) {
+  setDeclareDateShown(statusCode != kStatusEnteredNotUploaded.code);
+}
+
 void TPersonalTaxDetailGeneralForm::setDeclareDateShown(bool shown) {
   declareLabel_->setVisible(shown);
   declareDate_->setVisible(shown);
@@ -246,8 +255,8 @@ void TPersonalTaxDetailGeneralForm::startNew(const std::optional<MaterialContent
   header_.tel = fresh.tel;
   header_.period = fresh.period;
   header_.declareDate = fresh.declareDate;
-  id_ = newMaterialId();
-  name_.clear();
+  setMaterialId(newMaterialId());
+  setFileName("");
   showHeader();
   reloadGrids();
 }
@@ -287,14 +296,15 @@ bool TPersonalTaxDetailGeneralForm::write(const TaxStatus& status) {
     const Date today = context_.clock.today();
     const MaterialContent content = collectMaterial(header_, summaryData_, detailData_, today);
     RSimpleInfo entry =
-        indexEntry(id_, header_, summaryData_, status, context_.session, today);
-    name_ = saveDetail(content, entry, context_.session);
+        indexEntry(materialId(), header_, summaryData_, status, context_.session, today);
+    setFileName(saveDetail(content, entry, context_.session));
     written_ = entry;
-    written_.FileName = name_;
+    written_.FileName = fileName();
   } catch (const std::exception&) {
     op.messageBox("未知原因保存失败！", kCaptionError, kIconWarning);
     return false;
   }
+  markUnchanged();
   op.messageBox("保存成功！", kCaptionSuccess, kIconWarning);
   return true;
 }
@@ -321,9 +331,10 @@ void TPersonalTaxDetailGeneralForm::save() {
 }
 
 void TPersonalTaxDetailGeneralForm::search() {
-  auto* dialog = new TPersonalTaxSearchForm(this);
+  QPointer<TPersonalTaxSearchForm> dialog = new TPersonalTaxSearchForm(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   runner_(dialog);
+  if (!dialog) return;  // gone with the form while it was open
   const std::string text = dialog->text().toStdString();
   delete dialog;
   const int row = findPerson(detailData_, text);
@@ -373,6 +384,7 @@ void TAgentOfPersonalTaxForm::importText() {
   recalcAll(detailGrid()->grid(), detailGrid()->model()->context());
   refreshSummary(summaryGrid()->grid(), detailGrid()->grid());
   reloadGrids();
+  markChanged();  // the imported persons are not saved yet
 }
 
 void TAgentOfPersonalTaxForm::exportText() {
@@ -384,12 +396,15 @@ void TAgentOfPersonalTaxForm::exportText() {
   }
   const auto path = op.chooseFile(true, kTextFilter, "导出");
   if (!path) return;
+  const Rows records = detailRecords(detailGrid()->grid());
   try {
     BusyCursor busy;
-    writeDetailFile(*path, detailRecords(detailGrid()->grid()));
+    writeDetailFile(*path, records);
   } catch (const std::exception& e) {
     op.messageBox(e.what(), kCaptionError, kIconWarning);
+    return;
   }
+  op.messageBox(exportedText(records.size(), *path), kCaptionSuccess, kIconWarning);
 }
 
 void TAgentOfPersonalTaxForm::uploadReturn() {
@@ -410,6 +425,7 @@ void TAgentOfPersonalTaxForm::deleteReturn() {
   resetDetail(header(), summaryGrid()->grid(), detailGrid()->grid(), context().clock.today());
   showHeader();
   reloadGrids();
+  markUnchanged();
   op.messageBox("删除成功！", kCaptionSuccess, kIconWarning);
 }
 
@@ -440,6 +456,10 @@ TAgentOfPTUpdateForm::TAgentOfPTUpdateForm(const FormContext& context, QWidget* 
 void TAgentOfPTUpdateForm::setStatus(const std::string& statusName, const Date& uploaded) {
   statusLabel_->setText(qs(statusName));
   timeLabel_->setText(toQDate(uploaded).toString("yyyy-MM-dd"));
+}
+
+void TAgentOfPTUpdateForm::save() {
+  if (write(kStatusChangedAfterUpload)) close();
 }
 
 void TAgentOfPTUpdateForm::uploadData() {

@@ -8,7 +8,7 @@
 
 #include "persontax/detail.h"
 #include "server/commands.h"
-#include "ui/stored_form.h"
+#include "ui/stored_dialog.h"
 #include "ui/working_form.h"
 
 class QDateEdit;
@@ -40,7 +40,7 @@ struct UploadLink {
   Connectivity net = systemConnectivity();
 };
 
-class TPersonalTaxDetailGeneralForm : public QDialog, public StoredForm {
+class TPersonalTaxDetailGeneralForm : public StoredDialog {
   Q_OBJECT
  public:
   static constexpr int kWidth = 800;
@@ -50,16 +50,13 @@ class TPersonalTaxDetailGeneralForm : public QDialog, public StoredForm {
                                 QWidget* parent = nullptr);
   ~TPersonalTaxDetailGeneralForm() override;
 
-  void setMaterialId(const std::string& id) override;
-  void setFileName(const std::string& fileName) override;
-  std::string materialId() const override;
-  std::string fileName() const override;
   // FillFromMaterial.
   void initContent(const MaterialContent& content) override;
   // "保存" of the entry form: validate, write with status "1", close on success.
   void save() override;
   void setViewMode() override;
-  QDialog* dialog() override { return this; }
+  // The declaration date is shown for a list uploaded (any status but "1").
+  void showStatus(const std::string& statusCode) override;
 
   void setUploadLink(UploadLink link) { upload_ = std::move(link); }
   void setModalRunner(ModalRunner runner) { runner_ = std::move(runner); }
@@ -75,7 +72,8 @@ class TPersonalTaxDetailGeneralForm : public QDialog, public StoredForm {
   EditGrid* detailGrid() const { return detail_; }
   EditGrid* summaryGrid() const { return summary_; }
   QString statusText() const;
-  // The search dialog; then the person found becomes current.
+  // The search dialog; then the person found becomes current. Opened from a
+  // double-click in the ID-number column once that event has been handled.
   void search();
 
  protected:
@@ -114,8 +112,6 @@ class TPersonalTaxDetailGeneralForm : public QDialog, public StoredForm {
   EditGrid* detail_;
   QLabel* status_;
   QHBoxLayout* buttons_;
-  std::string id_;
-  std::string name_;
   RSimpleInfo written_;  // the index record of the last write
   UploadLink upload_;
 };
@@ -139,6 +135,9 @@ class TAgentOfPTUpdateForm : public TPersonalTaxDetailGeneralForm {
   explicit TAgentOfPTUpdateForm(const FormContext& context, QWidget* parent = nullptr);
   void setStatus(const std::string& statusName, const Date& uploaded);
   void uploadData();
+  // A save asked for on closing: written as changed after its upload ("3"),
+  // so it stays an uploaded list and reopens here.
+  void save() override;
 
  private:
   QLabel* statusLabel_;

@@ -130,4 +130,8 @@ void writeDetailFile(const std::string& path, const Rows& records) {
   }
 }
 
+std::string exportedText(std::size_t persons, const std::string& path) {
+  return "文件导出成功！共导出" + std::to_string(persons) + "人，文件为“" + path + "”。";
+}
+
 }  // namespace quill::persontax

@@ -37,5 +37,7 @@ std::string detailText(const Rows& records);
 // fault (a character the code page lacks, a write error) the file is left
 // as it was and quill::Error says why.
 void writeDetailFile(const std::string& path, const Rows& records);
+// The message of a successful export: how many persons went to which file.
+std::string exportedText(std::size_t persons, const std::string& path);
 
 }  // namespace quill::persontax

@@ -126,7 +126,7 @@ std::vector<std::vector<FoundRow>> search(const SearchTable& table, const std::s
     const GridTable& grid = table.grids[g];
     for (const RSimpleInfo& e : found) {
       if (!listedIn(grid.rows, e)) continue;
-      FoundRow row{{}, e.FileName, e.MaterialTypeCode, e.MaterialId};
+      FoundRow row{{}, e.FileName, e.MaterialTypeCode, e.MaterialId, e.TaxStutasCode};
       row.cells.reserve(grid.columns.size());
       for (const Column& c : grid.columns) row.cells.push_back(cellOf(c.cell, e, out[g].size() + 1));
       out[g].push_back(std::move(row));

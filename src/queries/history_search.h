@@ -78,6 +78,7 @@ struct FoundRow {
   std::string fileName;
   std::string typeCode;
   std::string materialId;
+  std::string statusCode;  // TaxStutasCode
 };
 
 // The rows of each grid of a search. Throws quill::Error

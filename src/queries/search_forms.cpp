@@ -185,6 +185,7 @@ void HistorySearchForm::open(const history::FoundRow& row) {
   QPointer<QDialog> form = stored->dialog();
   stored->setFileName(row.fileName);
   stored->initContent(*content);
+  stored->showStatus(row.statusCode);
   showReadOnly(*stored);
   runner_(form);
   if (form) form->close();

@@ -47,7 +47,7 @@ struct TEnIncomeperYearForm::Parts {
 };
 
 TEnIncomeperYearForm::TEnIncomeperYearForm(const FormContext& context, QWidget* parent)
-    : StoredDialog(parent),
+    : StoredDialog(context.op, parent),
       context_(context),
       parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
@@ -94,7 +94,10 @@ TEnIncomeperYearForm::TEnIncomeperYearForm(const FormContext& context, QWidget* 
   addPrintAction(*this, "SB016", context_);
 }
 
-TEnIncomeperYearForm::~TEnIncomeperYearForm() = default;
+// The grids read the data this form holds, which goes before the base
+// dialog hides and frees them: they are hidden (an open editor ending into
+// its cell) while the data is still there.
+TEnIncomeperYearForm::~TEnIncomeperYearForm() { hide(); }
 
 // A tab: its title, the unit, and its grids top to bottom in a scrolled column.
 QWidget* TEnIncomeperYearForm::makeTab(const Tab& tab, bool first) {
@@ -318,6 +321,7 @@ void TEnIncomeperYearForm::save() {
       return;
     }
     setFileName(file);
+    markUnchanged();
     op.messageBox("保存成功！", kCaptionSuccess, kIconWarning);
     close();
   });

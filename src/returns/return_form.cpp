@@ -46,7 +46,7 @@ struct ReturnForm::Parts {
 };
 
 ReturnForm::ReturnForm(const FormContext& context, const ReturnDefinition& def, QWidget* parent)
-    : StoredDialog(parent),
+    : StoredDialog(context.op, parent),
       context_(context),
       def_(def),
       parts_(std::make_unique<Parts>()) {
@@ -60,7 +60,10 @@ ReturnForm::ReturnForm(const FormContext& context, const ReturnDefinition& def, 
   for (const GridDefinition* g : def.grids) parts_->data.push_back(std::make_unique<GridData>(*g));
 }
 
-ReturnForm::~ReturnForm() = default;
+// The grids read the data this form holds, which goes before the base
+// dialog hides and frees them: they are hidden (an open editor ending into
+// its cell) while the data is still there.
+ReturnForm::~ReturnForm() { hide(); }
 
 // FormCreate of the header bases, then the return's own body in between.
 void ReturnForm::build() {
@@ -445,6 +448,7 @@ void ReturnForm::save() {
       return;
     }
     setFileName(file);
+    markUnchanged();
     op.messageBox("保存成功！", kCaptionSuccess, kIconWarning);
     close();
   });

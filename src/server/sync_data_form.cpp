@@ -1,6 +1,7 @@
 #include "server/sync_data_form.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -73,6 +74,9 @@ TSyncDataForm::TSyncDataForm(const FormContext& context, Session& session, QWidg
   grid_->setFixedHeight(kVisibleRows * grid_->defaultRowHeight() + 2 * grid_->frameWidth() + 1);
   column->addWidget(grid_);
   auto* buttons = new QHBoxLayout;
+  selectAll_ = new QCheckBox("全选", result);
+  selectAll_->setObjectName("selectAllBox");
+  buttons->addWidget(selectAll_);
   buttons->addStretch();
   auto* sync = new QPushButton("同步", result);
   sync->setObjectName("Button1");
@@ -86,10 +90,13 @@ TSyncDataForm::TSyncDataForm(const FormContext& context, Session& session, QWidg
   connect(select, &QPushButton::clicked, this, &TSyncDataForm::selectButtonClick);
   connect(sync, &QPushButton::clicked, this, &TSyncDataForm::Button1Click);
   connect(back, &QPushButton::clicked, this, &QWidget::close);
+  connect(selectAll_, &QCheckBox::clicked, this, &TSyncDataForm::tickAll);
+  connect(grid_->gridModel(), &GridModel::dataChanged, this, &TSyncDataForm::showTickedAll);
   showRows();
 }
 
-// The heading, one row per candidate (or one empty numbered row), the footer.
+// The heading, one row per candidate (or one empty row that cannot be
+// ticked), the footer.
 void TSyncDataForm::showRows() {
   QList<QStringList> table{{"", "资料名称", "申报时间", "应纳金额", "同步状态", "资料ID", "数据类别"}};
   for (const MaterialVO& v : rows_)
@@ -100,9 +107,30 @@ void TSyncDataForm::showRows() {
                          qs(syncStateLabel(v.status)),
                          qs(v.materialId),
                          qs(v.dataClassCode)};
-  if (rows_.empty()) table << QStringList{"1"};
+  if (rows_.empty()) table << QStringList();
   table << QStringList();
-  grid_->gridModel()->setRows(table);
+  GridModel* model = grid_->gridModel();
+  model->setRows(table);
+  if (rows_.empty()) model->setCheckable(model->firstBodyRow(), false);
+  selectAll_->setEnabled(!rows_.empty());
+  showTickedAll();
+}
+
+void TSyncDataForm::tickAll(bool ticked) {
+  GridModel* model = grid_->gridModel();
+  tickingAll_ = true;
+  for (size_t i = 0; i < rows_.size(); ++i) model->setChecked(static_cast<int>(i) + 1, ticked);
+  tickingAll_ = false;
+  showTickedAll();
+}
+
+// "全选" is ticked while every row is.
+void TSyncDataForm::showTickedAll() {
+  if (tickingAll_) return;
+  bool all = !rows_.empty();
+  for (size_t i = 0; i < rows_.size() && all; ++i)
+    all = grid_->gridModel()->isChecked(static_cast<int>(i) + 1);
+  selectAll_->setChecked(all);
 }
 
 // Every message of this form is a plain message box under the application title.

@@ -7,6 +7,7 @@
 #include "server/sync.h"
 #include "ui/working_form.h"
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 
@@ -24,6 +25,8 @@ class TSyncDataForm : public WorkingForm {
   QComboBox* dataClass() const { return dataClass_; }
   QDateEdit* uploadTimeBegin() const { return begin_; }
   QDateEdit* uploadTimeEnd() const { return end_; }
+  // "全选": ticks or clears every row of the result.
+  QCheckBox* selectAll() const { return selectAll_; }
 
   void selectButtonClick();  // "查询"
   void Button1Click();       // "同步"
@@ -34,6 +37,8 @@ class TSyncDataForm : public WorkingForm {
 
  private:
   void showRows();
+  void tickAll(bool ticked);
+  void showTickedAll();
   void message(const std::string& text);
 
   Session& session_;
@@ -42,6 +47,8 @@ class TSyncDataForm : public WorkingForm {
   QDateEdit* end_;
   QComboBox* dataClass_;
   Grid* grid_;
+  QCheckBox* selectAll_;
+  bool tickingAll_ = false;
   std::vector<MaterialVO> rows_;
 };
 

@@ -53,7 +53,7 @@ struct StatementForm::Parts {
 
 StatementForm::StatementForm(const FormContext& context, const StatementDefinition& def,
                              QWidget* parent)
-    : StoredDialog(parent),
+    : StoredDialog(context.op, parent),
       context_(context),
       def_(def),
       parts_(std::make_unique<Parts>(def.grid)) {
@@ -154,7 +154,10 @@ StatementForm::StatementForm(const FormContext& context, const StatementDefiniti
   addPrintAction(*this, def.typeCode, context);
 }
 
-StatementForm::~StatementForm() = default;
+// The grids read the data this form holds, which goes before the base
+// dialog hides and frees them: they are hidden (an open editor ending into
+// its cell) while the data is still there.
+StatementForm::~StatementForm() { hide(); }
 
 void StatementForm::setStatus(const std::string& status) { parts_->status->setText(qs(status)); }
 std::string StatementForm::status() const { return parts_->status->text().toStdString(); }
@@ -263,6 +266,7 @@ void StatementForm::save() {
   }
   setFileName(name);
   setStatus(statusAfterSave(status()).code);
+  markUnchanged();
   context_.op.messageBox("保存成功！", kCaptionSuccess, kIconWarning);
   accept();
 }
@@ -282,6 +286,7 @@ void StatementForm::clear() {
   if (!parts_->ownSheet) parts_->statusBar->clear();
   setStatus("0");
   setFileName("");
+  markUnchanged();
   op.messageBox("删除成功！", kCaptionSuccess, kIconWarning);
 }
 

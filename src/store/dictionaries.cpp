@@ -931,6 +931,20 @@ bool bandApplies(const RTaxCalculateFormula& f, const std::string& articleItemCo
   return f.TaxItemCode == articleItemCode || f.TaxItemCode == articleItemCode.substr(0, 4);
 }
 
+bool bandedType(const std::string& calculateType) {
+  return calculateType == "3" || calculateType == "5" || calculateType == "6";
+}
+
+// The amount a band compares under a banded calculate type.
+mpq_class bandBase(const RTaxCalculateFormula& f, const std::string& calculateType,
+                   const std::string& amountText, const std::string& divisorText) {
+  const mpq_class amount = parseNumber(amountText);
+  const mpq_class divisor = parseNumber(divisorText);
+  if (calculateType == "3") return amount - parseNumber(f.LevyPoint);
+  if (divisor == 0) throw Error("计算税率时除数不能为零");
+  return calculateType == "5" ? mpq_class(amount / divisor) : mpq_class(amount / 12 / divisor);
+}
+
 std::optional<mpq_class> numberOf(const std::string& text) {
   if (!isNumber(text)) return std::nullopt;
   return parseNumber(text);
@@ -1163,6 +1177,22 @@ bool isFixedAmount(const Dictionaries& d, const std::string& articleItemCode) {
   for (const RArticleItem& a : d.ArticleItemList.records)
     if (a.ArticleItemCode == articleItemCode) fixed = a.CalculateType == "2";
   return fixed;
+}
+
+bool belowFirstBand(const Dictionaries& d, const std::string& articleItemCode,
+                    const std::string& amount, const std::string& divisor) {
+  for (const RArticleItem& a : d.ArticleItemList.records) {
+    if (a.ArticleItemCode != articleItemCode) continue;
+    if (!bandedType(a.CalculateType)) return false;
+    bool banded = false;
+    for (const RTaxCalculateFormula& f : d.TaxCalculateFormulaList.records) {
+      if (!bandApplies(f, articleItemCode)) continue;
+      if (bandBase(f, a.CalculateType, amount, divisor) >= parseNumber(f.LevelStart)) return false;
+      banded = true;
+    }
+    return banded;
+  }
+  return false;
 }
 
 }  // namespace quill

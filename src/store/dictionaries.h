@@ -143,4 +143,11 @@ class RateTable {
   std::unordered_map<std::string, std::vector<size_t>> bandsByKey_;
 };
 
+// Whether the article item is taxed by bands and the amount's base lies
+// below the start of every band it has: an income under the levy point, on
+// which the bands give no rate. False for an unknown item or one without
+// bands. Throws as getTaxRate does.
+bool belowFirstBand(const Dictionaries& d, const std::string& articleItemCode,
+                    const std::string& amount, const std::string& divisor);
+
 }  // namespace quill

@@ -971,12 +971,10 @@ InfoList personalTaxDetailListGet(const Date& date, const std::string& userId) {
 
 SplitList insuranceListGet(const Date& date, const std::string& userId) {
   SplitList out;
-  for (RSimpleInfo& info : monthList(date, userId, kClassInsurance)) {
-    if (info.TaxStutasCode == kStatusEntered.code)
-      out.entered.push_back(std::move(info));
-    else if (info.TaxStutasCode == kStatusUploaded.code)
-      out.others.push_back(std::move(info));
-  }
+  // As in the return lists: whatever the server answered an upload with
+  // (uploaded, pending, booked, ...) is declared, so it stays in view.
+  for (RSimpleInfo& info : monthList(date, userId, kClassInsurance))
+    (info.TaxStutasCode == kStatusEntered.code ? out.entered : out.others).push_back(std::move(info));
   return out;
 }
 

@@ -219,7 +219,7 @@ InfoList searchIndex(const std::string& userId, const std::string& dataClass,
 // Month lists: entries whose DeclareDate lies in the calendar month of `date`.
 struct SplitList {
   InfoList entered;  // tax status "1"
-  InfoList others;   // returns: every other state; social insurance: state "2"
+  InfoList others;   // every other state (uploaded, or as the server answered)
 };
 SplitList taxTableListGet(const Date& date, const std::string& userId);
 InfoList taxTableListGetNotUploaded(const Date& date, const std::string& userId);

@@ -196,7 +196,10 @@ void CellBlock::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
 }
 
 void CellBlock::keyPressEvent(QKeyEvent* event) {
-  if (inert_) return;
+  if (inert_) {
+    event->ignore();  // the window's keys (Esc) still reach it
+    return;
+  }
   const QModelIndex at = currentIndex();
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     advance();

@@ -82,6 +82,7 @@ bool GridDataModel::deleteRow(int row) {
   grid_->deleteRow(row);
   endRemoveRows();
   emit footerChanged();
+  emit edited();
   return true;
 }
 
@@ -151,12 +152,14 @@ bool GridDataModel::setData(const QModelIndex& index, const QVariant& value, int
   const int limit = def_.maxCellLength;
   if (limit > 0 && value.toString().size() > limit)
     text = value.toString().left(limit).toStdString();
+  const bool changed = text != grid_->cell(index.row(), index.column());
   grid_->edit(index.row(), index.column(), std::move(text), context_);
   // A sheet's recalculation reaches other lines; a free-row grid's stays in its row.
   const bool sheet = def_.isSheet();
   emit dataChanged(this->index(sheet ? 0 : index.row(), 0),
                    this->index(sheet ? rowCount() - 1 : index.row(), columnCount() - 1));
   emit footerChanged();
+  if (changed) emit edited();
   return true;
 }
 

@@ -63,6 +63,8 @@ class GridDataModel : public QAbstractTableModel {
 
  signals:
   void footerChanged();
+  // The operator changed a cell's text or removed a row (not on reload).
+  void edited();
 
  private:
   void detach();

@@ -70,6 +70,22 @@ void QtOperator::waitForCall(const std::string& purpose, CallProgress& progress,
   waitForCallInWindow(purpose, progress, transfer);
 }
 
+SaveAnswer QtOperator::askSave(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(caption),
+                  QString::fromStdString(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                  QApplication::activeWindow());
+  box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == box.button(QMessageBox::Save)) return SaveAnswer::Save;
+  if (box.clickedButton() == box.button(QMessageBox::Discard)) return SaveAnswer::Discard;
+  return SaveAnswer::Cancel;
+}
+
 void QtOperator::errorReport(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle),
                   QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());

@@ -10,6 +10,7 @@ class QtOperator final : public Operator {
  public:
   Answer messageBox(const std::string& text, const std::string& caption, int flags) override;
   void errorReport(const std::string& text) override;
+  SaveAnswer askSave(const std::string& text, const std::string& caption) override;
   std::optional<std::string> promptServerPassword() override;
   std::optional<std::string> chooseFolder(const std::string& start,
                                           const std::string& caption) override;

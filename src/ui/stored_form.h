@@ -38,6 +38,9 @@ class StoredForm {
   // No save button, pickers disabled, nothing editable, cancel reads "返回"
   // where the form's caller says so.
   virtual void setViewMode() = 0;
+  // The index status code of the material shown, for a form that shows
+  // something by it (the detail list its declaration date); by default nothing.
+  virtual void showStatus(const std::string& statusCode) { (void)statusCode; }
   // The modal window itself.
   virtual QDialog* dialog() = 0;
 };

@@ -269,6 +269,95 @@ class InsuranceAndSearchTest : public QObject {
     QCOMPARE(QString::fromStdString(shb).left(5), QString("SHB01"));
   }
 
+  // An upload the server answered with any state (here 待解) stays under
+  // "已申报" with the state's name, and opens from there to be viewed.
+  void answeredReturnStaysDeclared() {
+    Fixture f;
+    const Date today = f.clock.today();
+    GridData g(socialInsuranceGrid());
+    g.edit(0, kFeeType, "51", {f.session.dictionaries, "SHB01"});
+    g.edit(0, kItem, "510101", {f.session.dictionaries, "SHB01"});
+    g.edit(0, kBase, "100", {f.session.dictionaries, "SHB01"});
+    const std::string file = saveSocialReturn(
+        {"S-5", "", socialPeriod(today), newSocialHeader(f.session), {}, &g}, f.session, today);
+    RSimpleInfo answered;
+    answered.MaterialId = "S-5";
+    answered.DataClassCode = kClassInsurance;
+    answered.MaterialTypeCode = "SHB01";
+    answered.UserId = f.session.UserID;
+    answered.TaxStutasCode = kStatusPendingRemittance.code;
+    answered.TaxStutasName = kStatusPendingRemittance.name;
+    answered.DeclareDate = answered.OccurTime = isoText(today);
+    QVERIFY(setMaterialState(answered));
+
+    auto* list = f.show(new TInsuranceInputForm(f.context));
+    QCOMPARE(list->enteredGrid()->gridModel()->rowCount(), 2);
+    GridModel* declared = list->declaredGrid()->gridModel();
+    QCOMPARE(declared->rowCount(), 3);
+    QVERIFY(declared->text(1, 1).contains("社会保险费缴费申报表"));
+    QCOMPARE(declared->text(1, 2), QString("20.00"));
+    QCOMPARE(declared->text(1, 3), QString("待解"));
+    shoot(list, "insurance_input_answered");
+    int viewed = 0;
+    list->setModalRunner([&](QDialog* d) {
+      auto* form = qobject_cast<TSocialInsuranceForm*>(d);
+      QVERIFY(form);
+      ++viewed;
+      QCOMPARE(whatCanChange(d), QStringList());
+    });
+    list->declaredLinkClicked(QString::fromStdString(file), 1, 1);
+    QCOMPARE(viewed, 1);
+    list->close();
+  }
+
+  // A detail list opened from its search shows its declaration date, unless
+  // its state is still "1" (entered, not uploaded).
+  void detailFromTheSearchShowsItsDateOnceUploaded() {
+    Fixture f;
+    const Date today = f.clock.today();
+    GridData summary(persontax::summaryGrid()), detail(persontax::detailGrid());
+    persontax::DetailHeader header = persontax::newHeader(f.session.dictionaries, today);
+    for (const char* id : {"P-1", "P-5"}) {
+      persontax::saveDetail(
+          persontax::collectMaterial(header, summary, detail, today),
+          persontax::indexEntry(id, header, summary, kStatusEnteredNotUploaded, f.session, today),
+          f.session);
+      header.period = previousMonth(header.period.begin);
+    }
+    RSimpleInfo answered;
+    answered.MaterialId = "P-5";
+    answered.DataClassCode = kClassPersonalTax;
+    answered.MaterialTypeCode = "GS001";
+    answered.UserId = f.session.UserID;
+    answered.TaxStutasCode = kStatusPendingRemittance.code;
+    answered.TaxStutasName = kStatusPendingRemittance.name;
+    answered.DeclareDate = answered.OccurTime = isoText(today);
+    QVERIFY(setMaterialState(answered));
+
+    QPointer<HistorySearchForm> search = f.show(new TSearchPersonalTaxForm(f.context));
+    search->query();
+    GridModel* found = search->grid(0)->gridModel();
+    QCOMPARE(found->rowCount(), 4);
+    for (int row : {1, 2}) {
+      const bool uploaded = found->text(row, 3) == "待解";
+      int opened = 0;
+      search->setModalRunner([&](QDialog* d) {
+        ++opened;
+        auto* date = d->findChild<QDateEdit*>("DateTimePicker3");
+        QVERIFY(date);
+        QCOMPARE(date->isVisibleTo(d), uploaded);
+        QVERIFY(!date->isEnabled());
+        if (uploaded) {
+          QCOMPARE(date->date(), QDate(2026, 12, 11));
+          shoot(d, "search_detail_uploaded_view");
+        }
+      });
+      search->linkClicked(0, found->text(row, 1), row, 1);
+      QCOMPARE(opened, 1);
+    }
+    search->close();
+  }
+
   void startAfterEndIsRefused() {
     Fixture f;
     auto* form = f.show(new TSearchDeclareInfoForm(f.context));

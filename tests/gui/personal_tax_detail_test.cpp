@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "base/text_file.h"
 #include "persontax/detail_forms.h"
@@ -103,6 +106,23 @@ void enter(QTableView* view, const QModelIndex& index) {
   QApplication::processEvents();
 }
 
+// Acts on the next modal dialog once it is shown and active (inside its own
+// event loop, as an operator would); returns a flag telling whether it was met.
+std::shared_ptr<bool> whenModal(std::function<void(QWidget*)> act) {
+  auto met = std::make_shared<bool>(false);
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, met, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || QApplication::activeWindow() != modal) return;
+    *met = true;
+    timer->stop();
+    timer->deleteLater();
+    act(modal);
+  });
+  timer->start(5);
+  return met;
+}
+
 // Everything of the window lies inside it.
 void nothingClipped(QWidget* form) {
   for (QWidget* w : form->findChildren<QWidget*>()) {
@@ -145,6 +165,11 @@ class PersonalTaxDetailTest : public QObject {
 
     f.op.file = "export.txt";
     form->findChild<QPushButton*>("exportButton")->click();
+    QCOMPARE(f.op.last().text, std::string("文件导出成功！共导出500人，文件为“export.txt”。"));
+    QCOMPARE(f.op.last().caption, std::string(kCaptionSuccess));
+    f.op.file = "no-such-folder/export.txt";  // a failed export says so, never success
+    form->findChild<QPushButton*>("exportButton")->click();
+    QCOMPARE(f.op.last().caption, std::string(kCaptionError));
     const Rows exported = readDetailFile("export.txt");
     QCOMPARE(exported, detailRecords(g->grid()));
     QCOMPARE(exported.size(), size_t(500));
@@ -166,6 +191,64 @@ class PersonalTaxDetailTest : public QObject {
     QCOMPARE(f.op.last().text, std::string("导入文件第1行有3个字段，应为12个，未导入任何数据。"));
     QCOMPARE(second->detailGrid()->model()->rowCount(), 500);
     delete second;
+  }
+
+  // The ID-number search as the operator meets it: a double-click in the cell
+  // editor of an ID number opens the modal dialog (with its own event loop),
+  // which is closed in every way it can be, on a list of 500 persons.
+  void searchDialogClosesEveryWayOnALongList() {
+    Fixture f;
+    testing::ProgramFolder::write("payroll.txt", payrollFile(500));
+    auto* form = new TAgentOfPersonalTaxForm(f.context);
+    QPointer<QDialog> alive = form;
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    f.op.file = "payroll.txt";
+    form->findChild<QPushButton*>("importButton")->click();
+    QTableView* view = form->detailGrid()->view();
+    GridDataModel* m = form->detailGrid()->model();
+    QCOMPARE(m->rowCount(), 500);
+    auto id = [&](int row) { return cellText(form->detailGrid(), row, kCertifNo); };
+
+    enum Close { Ok, Cancel, Return };
+    const struct {
+      QString typed;
+      Close close;
+      int current;  // the row current afterwards, in the ID-number column
+    } cases[] = {
+        {id(320), Ok, 320},
+        {"110101000000000000", Ok, 2},  // unknown: the current cell stays
+        {id(6), Cancel, 6},             // either button looks the ID up
+        {id(449), Return, 449},
+        {id(499), Ok, 499},
+    };
+    for (const auto& c : cases) {
+      form->activateWindow();  // as the window system does once the dialog has gone
+      QVERIFY(QTest::qWaitForWindowActive(form));
+      view->setFocus();
+      view->setCurrentIndex(m->index(2, kCertifNo));
+      // Already current (the unknown ID left it so): a click opens the editor again.
+      if (!view->indexWidget(m->index(2, kCertifNo))) view->edit(m->index(2, kCertifNo));
+      QWidget* editor = view->indexWidget(m->index(2, kCertifNo));
+      QVERIFY2(editor, "no editor");
+      auto met = whenModal([&c](QWidget* modal) {
+        auto* search = qobject_cast<TPersonalTaxSearchForm*>(modal);
+        if (!search) return;
+        QTest::keyClicks(search->edit(), c.typed);
+        if (c.close == Ok) search->findChild<QPushButton*>("okButton")->click();
+        if (c.close == Cancel) search->findChild<QPushButton*>("cancelButton")->click();
+        if (c.close == Return) QTest::keyClick(search->edit(), Qt::Key_Return);
+      });
+      QTest::mouseDClick(editor->focusProxy() ? editor->focusProxy() : editor, Qt::LeftButton);
+      QTRY_VERIFY(*met && !QApplication::activeModalWidget());
+      QApplication::processEvents();
+      QVERIFY(alive);
+      QCOMPARE(view->currentIndex(), m->index(c.current, kCertifNo));
+      QCOMPARE(id(2), QString("110101199000000003"));  // the edited cell kept its text
+    }
+    QCOMPARE(m->rowCount(), 500);
+    delete form;
   }
 
   void listOpensNewCarriesOverAndUploads() {

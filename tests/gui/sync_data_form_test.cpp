@@ -2,6 +2,7 @@
 // fetching and storing, and the messages of each outcome.
 #include "server/sync_data_form.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QSignalSpy>
@@ -86,6 +87,23 @@ struct Fixture {
   bool acceptGet = true;
 };
 
+// The empty grid: one row without a number that cannot be ticked, and
+// nothing for "全选" to tick.
+void isEmptyGrid(TSyncDataForm& form) {
+  GridModel* m = form.grid()->gridModel();
+  QCOMPARE(m->rowCount(), 3);
+  QCOMPARE(m->text(1, 0), QString());
+  QVERIFY(!(m->flags(m->index(1, 0)) & Qt::ItemIsUserCheckable));
+  QVERIFY(!m->setData(m->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+  QVERIFY(!m->isChecked(1));
+  QVERIFY(!form.selectAll()->isEnabled());
+}
+
+void shot(QWidget* w, const char* name) {
+  const QByteArray dir = qgetenv("QUILL_SCREENSHOTS");
+  if (!dir.isEmpty()) w->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
 void tickAll(Grid* grid) {
   GridModel* m = grid->gridModel();
   for (int r = m->firstBodyRow(); r <= m->lastBodyRow(); ++r) m->setChecked(r, true);
@@ -101,8 +119,7 @@ class SyncDataFormTest : public QObject {
     TSyncDataForm form(f.context, f.session, nullptr, f.sender());
     QCOMPARE(form.uploadTimeBegin()->date(), QDate(2026, 12, 11));
     QCOMPARE(form.dataClass()->currentText(), QString("全部"));
-    QCOMPARE(form.grid()->gridModel()->rowCount(), 3);
-    QCOMPARE(form.grid()->gridModel()->text(1, 0), QString("1"));
+    isEmptyGrid(form);
   }
 
   void reversedDatesAndNothingTickedAreRefused() {
@@ -129,7 +146,24 @@ class SyncDataFormTest : public QObject {
     QCOMPARE(m->rowCount(), 4);
     QCOMPARE(m->text(1, 1), QString("ZD_TaxItem"));
     QCOMPARE(m->text(1, 4), QString("下载(新增)"));
-    tickAll(form.grid());
+    // "全选" ticks and clears every row with one click, and follows the rows.
+    form.show();
+    QCheckBox* all = form.selectAll();
+    QVERIFY(all->isEnabled() && !all->isChecked());
+    QTest::mouseClick(all, Qt::LeftButton);
+    QVERIFY(m->isChecked(1) && m->isChecked(2));
+    QTest::mouseClick(all, Qt::LeftButton);
+    QVERIFY(!m->isChecked(1) && !m->isChecked(2));
+    m->setChecked(1, true);
+    QVERIFY(!all->isChecked());
+    m->setChecked(2, true);
+    QVERIFY(all->isChecked());
+    m->setChecked(2, false);
+    QVERIFY(!all->isChecked());
+    all->setFocus();
+    QTest::keyClick(all, Qt::Key_Space);
+    QVERIFY(m->isChecked(1) && m->isChecked(2));
+    shot(&form, "sync_ticked");
     form.Button1Click();
     QCOMPARE(f.op.last().text, std::string("同步成功"));
     QCOMPARE(done.size(), 1);
@@ -138,7 +172,8 @@ class SyncDataFormTest : public QObject {
              std::string("营业税"));
     QVERIFY(std::filesystem::exists(std::string("xml/") + kUser + "/ZD_BankInfo.xml"));
     QCOMPARE(form.dataClass()->currentText(), QString("全部"));
-    QCOMPARE(m->rowCount(), 3);
+    isEmptyGrid(form);
+    QVERIFY(!form.selectAll()->isChecked());
   }
 
   void materialsArriveAsUploaded() {

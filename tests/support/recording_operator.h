@@ -32,6 +32,17 @@ class RecordingOperator final : public Operator {
   }
   void errorReport(const std::string& text) override { shown.push_back({text, "", 0, true}); }
 
+  std::deque<SaveAnswer> saveAnswers;  // answers to "save before closing?"; Discard when empty
+  int saveQuestions = 0;
+  SaveAnswer askSave(const std::string& text, const std::string& caption) override {
+    ++saveQuestions;
+    shown.push_back({text, caption, kIconQuestion, false});
+    if (saveAnswers.empty()) return SaveAnswer::Discard;
+    SaveAnswer a = saveAnswers.front();
+    saveAnswers.pop_front();
+    return a;
+  }
+
   std::deque<std::optional<std::string>> passwords;  // typed into the prompt; nullopt cancels
   int prompts = 0;
   std::optional<std::string> promptServerPassword() override {

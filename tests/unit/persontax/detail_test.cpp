@@ -14,11 +14,15 @@ namespace {
 Dictionaries rates() {
   Dictionaries d;
   d.ArticleItemList.records = {{"070601", "特许权使用费所得", "0706", "0.20", "1", ""},
-                               {"070101", "工资、薪金所得", "0701", "0", "3", ""}};
+                               {"070101", "工资、薪金所得", "0701", "0", "3", ""},
+                               {"070201", "工资、薪金所得（起征点）", "0702", "0", "3", ""}};
   d.TaxCalculateFormulaList.records = {
       {"1", "0701", "1", "0", "0", "1500", "0.10", "25", ""},
       {"2", "0701", "2", "0", "1500", "4500", "0.15", "125", ""},
-      {"3", "0701", "3", "0", "4500", "9000", "0.20", "375", ""}};
+      {"3", "0701", "3", "0", "4500", "9000", "0.20", "375", ""},
+      // Wages taxed above a levy point of 5000.
+      {"4", "0702", "1", "5000", "0", "3000", "0.03", "0", ""},
+      {"5", "0702", "2", "5000", "3000", "12000", "0.10", "210", ""}};
   return d;
 }
 
@@ -43,6 +47,10 @@ TEST(PersonTaxDetail, RateTaxPayableAndTaxWithheld) {
       {"070101", "3000", "", "15", "450.00", "325.00"},       // band rate on the whole, minus 125
       {"070101", "3000", "25.5", "15", "450.00", "299.50"},   // relief lowers the tax withheld
       {"070101", "100000", "", "", "", ""},                   // no band: no stale taxes
+      {"070201", "4999.99", "", "0", "0.00", "0.00"},         // under the levy point: no tax
+      {"070201", "0", "", "0", "0.00", "0.00"},
+      {"070201", "5000", "", "3", "150.00", "150.00"},        // at the point: the first band
+      {"070201", "9000", "", "10", "900.00", "690.00"},       // 4000 above it, minus 210
       {"", "1000", "", "", "", ""},                           // no item: nothing computed
       {"070601", "-1", "", "", "", ""},                       // negative: nothing computed
       {"070601", "abc", "", "", "", ""},
@@ -123,6 +131,14 @@ TEST(PersonTaxDetail, ValidationStopsAtTheFirstFault) {
       {[](Filled& f) { f.detail.setCell(1, kFinal, ""); }, "第2行本次实缴税额不能为空！"},
       {[](Filled& f) { f.detail.setCell(1, kFinal, "-0.01"); },
        "第2行本次实缴税额必须大于等于零！"},
+      // Wages under the levy point are complete with their tax of 0.00.
+      {[](Filled& f) {
+         f.detail.appendRow();
+         type(f.detail, f.d, {{kCertifNo, "110101199001019999"}, {kTaxItem, "070201"},
+                              {kIncome, "3200"}, {kTaxable, "3200"}}, 2);
+         EXPECT_EQ(f.detail.cell(2, kFinal), "0.00");
+       },
+       std::nullopt},
       // A row without an ID number is not dropped silently with its amounts.
       {[](Filled& f) { f.detail.appendRow(); f.detail.setCell(2, kIncome, "100"); },
        "第3行证件号码不能为空！"},

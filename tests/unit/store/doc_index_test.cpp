@@ -309,9 +309,10 @@ TEST_F(DocIndex, MonthListsShapeTheirClasses) {
   RSimpleInfo s3 = material("SHB01", "2007-01-01", "2007-01-31", "2007-02-03", kClassInsurance);
   RSimpleInfo g = material("GS001", "2007-01-01", "2007-01-31", "2007-02-03", kClassPersonalTax);
   for (auto* m : {&cw1, &cw1b, &cw3, &s1, &s2, &s3, &g}) save(*m);
-  for (auto [m, code] : {std::pair{&s2, "2"}, std::pair{&s3, "7"}}) {
+  for (auto [m, state] : {std::pair{&s2, kStatusUploaded}, std::pair{&s3, kStatusPendingRemittance}}) {
     RSimpleInfo st = *m;
-    st.TaxStutasCode = code;
+    st.TaxStutasCode = state.code;
+    st.TaxStutasName = state.name;
     setMaterialState(st);
   }
 
@@ -324,8 +325,11 @@ TEST_F(DocIndex, MonthListsShapeTheirClasses) {
   SplitList ins = insuranceListGet({2007, 2, 1}, "u1");
   ASSERT_EQ(ins.entered.size(), 1u);
   EXPECT_EQ(ins.entered[0].MaterialId, s1.MaterialId);
-  ASSERT_EQ(ins.others.size(), 1u) << "state 7 is dropped";
+  // An upload answered with any state stays declared, under the state's name.
+  ASSERT_EQ(ins.others.size(), 2u);
   EXPECT_EQ(ins.others[0].MaterialId, s2.MaterialId);
+  EXPECT_EQ(ins.others[1].MaterialId, s3.MaterialId);
+  EXPECT_EQ(ins.others[1].TaxStutasName, "待解");
   EXPECT_EQ(insuranceListGetNotUploaded({2007, 2, 1}, "u1").size(), 1u);
   EXPECT_EQ(personalTaxDetailListGet({2007, 2, 1}, "u1").size(), 1u);
 }
