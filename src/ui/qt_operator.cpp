@@ -48,9 +48,10 @@ std::optional<std::string> QtOperator::promptServerPassword() {
 
 std::optional<std::string> QtOperator::chooseFolder(const std::string& start,
                                                     const std::string& caption) {
+  // Qt's own dialog, in Chinese whatever the desktop's language.
   const QString folder = QFileDialog::getExistingDirectory(
       QApplication::activeWindow(), QString::fromStdString(caption), QString::fromStdString(start),
-      QFileDialog::ShowDirsOnly);
+      QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (folder.isEmpty()) return std::nullopt;
   return folder.toStdString();
 }
@@ -59,8 +60,11 @@ std::optional<std::string> QtOperator::chooseFile(bool save, const std::string& 
                                                   const std::string& caption) {
   QWidget* parent = QApplication::activeWindow();
   const QString f = QString::fromStdString(filter), c = QString::fromStdString(caption);
-  const QString path = save ? QFileDialog::getSaveFileName(parent, c, QString(), f)
-                            : QFileDialog::getOpenFileName(parent, c, QString(), f);
+  // Qt's own dialog, which reads Chinese with Qt's translations; a desktop's
+  // native one would follow the desktop's language.
+  const auto options = QFileDialog::DontUseNativeDialog;
+  const QString path = save ? QFileDialog::getSaveFileName(parent, c, QString(), f, nullptr, options)
+                            : QFileDialog::getOpenFileName(parent, c, QString(), f, nullptr, options);
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
 }
