@@ -65,7 +65,7 @@ void recalcRow(RowRef& row, const RecalcContext& context) {
   }
   if (taxableKnown && row.isNumber(kTaxDue) && row.isNumber(kReduce) && row.isNumber(kExternal)) {
     // The quick deduction lowers the tax withheld, not the tax payable.
-    const std::string deduction = quickDeductionFor(context, row.text(kTaxItem), row.text(kTaxable), "1");
+    const std::string deduction = quickDeduction(context, row.text(kTaxItem), row.text(kTaxable));
     if (isNumber(deduction))
       setAmount(row, kFinal,
                 numberAt(row, kTaxDue) - numberAt(row, kReduce) - numberAt(row, kExternal) -

@@ -114,10 +114,10 @@ QVariant GridDataModel::data(const QModelIndex& index, int role) const {
       return qs(text);
     case Qt::BackgroundRole:
       // A carried code the dictionaries no longer hold stands out until changed.
-      if (grid_.stale(index.row(), index.column())) return QColor(255, 210, 210);
+      if (grid.stale(index.row(), index.column())) return QColor(255, 210, 210);
       return {};
     case Qt::ToolTipRole:
-      if (grid_.stale(index.row(), index.column())) return qs(kStaleCodeText);
+      if (grid.stale(index.row(), index.column())) return qs(kStaleCodeText);
       // A grid without shown headings names the column under the mouse.
       if (def_.headingHeight == 0) return qs(columnOf(grid, index.column()).heading);
       return {};
