@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/decimal.h"
+#include "ui/column_fit.h"
 #include "ui/qt_dates.h"
 
 namespace quill {
@@ -561,6 +562,18 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   hbar_->hide();
   applySpans();
   updateHeight();
+  fitColumns();
+  // An entry longer than its column widens it at once.
+  connect(model_, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to) {
+            for (int r = from.row(); r <= to.row(); ++r)
+              for (int c = from.column(); c <= to.column(); ++c)
+                if (!view_->isColumnHidden(c) && view_->columnSpan(r, c) == 1 &&
+                    cellNeed(view_, model_->index(r, c)) > view_->columnWidth(c)) {
+                  fitColumns();
+                  return;
+                }
+          });
 }
 
 QTableView* EditGrid::view() const { return view_; }
@@ -575,6 +588,7 @@ void EditGrid::reload() {
   model_->reload();
   applySpans();
   updateHeight();
+  fitColumns();
 }
 
 // A sheet's merged cells and taller lines; set again after every reset.
@@ -648,6 +662,33 @@ void EditGrid::cellClicked(const QModelIndex& index) {
       emit statusText(qs(e.name));
       return;
     }
+}
+
+void EditGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitColumns();
+}
+
+void EditGrid::fitColumns() {
+  const auto& columns = grid().definition().columns;
+  std::vector<int> given, floor;
+  int total = 0;
+  for (const ColumnDefinition& c : columns) total += c.hidden ? 0 : c.width;
+  // A grid wider than its columns (a window made larger) shares the extra
+  // width out over them.
+  const int room = width() - 2 - (view_->verticalScrollBar()->isVisible()
+                                      ? view_->verticalScrollBar()->width()
+                                      : 0);
+  const double scale = total > 0 && room > total ? static_cast<double>(room) / total : 1.0;
+  for (const ColumnDefinition& c : columns) {
+    given.push_back(c.hidden ? 0 : static_cast<int>(c.width * scale));
+    // A row number column holds up to 99,999 rows from the start.
+    floor.push_back(c.kind == CellKind::Number
+                        ? view_->fontMetrics().horizontalAdvance(QStringLiteral("99999")) +
+                              cellMargins(view_)
+                        : 0);
+  }
+  fitViewColumns(view_, given, {footer_}, floor);
 }
 
 }  // namespace quill

@@ -140,9 +140,14 @@ class EditGrid : public QWidget {
   // another row, and the row holds more than that text, so it stays.
   void duplicateKept(int row, int otherRow);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void updateHeight();
   void applySpans();
+  // The definition's widths, widened where content needs more (see column_fit.h).
+  void fitColumns();
   void cellClicked(const QModelIndex& index);
   friend class EditGridView;
 
