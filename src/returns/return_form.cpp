@@ -82,12 +82,20 @@ void ReturnForm::build() {
   // window's edges when the buttons sit at the bottom).
   const int centre = kLeft + kBlockWidth / 2;
   const int clearWidth = own ? blockWidth() - 8 : 2 * (kWidth - 3 * 64 - 8 - centre) - 8;
-  while (titleFont.pixelSize() > 14 &&
-         QFontMetrics(titleFont).horizontalAdvance(p.title->text()) > clearWidth)
-    titleFont.setPixelSize(titleFont.pixelSize() - 1);
+  // Measured as the label paints it (its font resolved against the window's).
   p.title->setFont(titleFont);
+  while (titleFont.pixelSize() > 14 && p.title->fontMetrics().horizontalAdvance(p.title->text()) > clearWidth) {
+    titleFont.setPixelSize(titleFont.pixelSize() - 1);
+    p.title->setFont(titleFont);
+  }
   p.title->setAlignment(Qt::AlignCenter);
   p.title->setFixedWidth(blockWidth());
+  // Longer still, it wraps within the same clear width.
+  if (p.title->fontMetrics().horizontalAdvance(p.title->text()) > clearWidth) {
+    const int side = std::max(0, (blockWidth() - clearWidth) / 2);
+    p.title->setContentsMargins(side, 0, side, 0);
+    p.title->setWordWrap(true);
+  }
   layout->addWidget(p.title);
 
   addHeaderBlock(layout);

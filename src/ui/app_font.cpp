@@ -35,7 +35,6 @@ QFont applicationFont() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const qreal dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
   font.setPointSizeF(kFontPixels * 72.0 / dpi);
-  font.setHintingPreference(QFont::PreferFullHinting);
   return font;
 }
 

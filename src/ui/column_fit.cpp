@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QTableView>
+#include <QTextDocumentFragment>
 #include <algorithm>
 #include <numeric>
 
@@ -22,20 +23,42 @@ std::vector<int> fitWidths(const std::vector<int>& given, const std::vector<int>
   for (const FitSpan& s : spans) {
     const std::size_t first = static_cast<std::size_t>(std::max(0, s.column));
     const std::size_t end = std::min(n, first + static_cast<std::size_t>(std::max(1, s.count)));
-    int have = 0, base = 0;
+    int have = 0, headroom = 0, base = 0;
+    std::size_t last = end;
     for (std::size_t c = first; c < end; ++c) {
-      have += std::max(least[c], given[c]);
+      if (given[c] <= 0) continue;
+      have += least[c];
+      headroom += std::max(0, given[c] - least[c]);
       base += given[c];
+      last = c;
     }
-    if (s.need <= have || base <= 0) continue;
-    int shortfall = s.need - have, shared = 0;
-    std::size_t last = first;
+    if (s.need <= have || last == end) continue;
+    // First up to the widths given (so these columns spare nothing the merged
+    // text needs), then beyond them, in proportion.
+    int shortfall = s.need - have;
+    const int upTo = std::min(shortfall, headroom);
+    int added = 0;
+    for (std::size_t c = first; c < end && headroom > 0; ++c) {
+      if (given[c] <= 0) continue;
+      const int part = static_cast<int>(static_cast<long long>(std::max(0, given[c] - least[c])) *
+                                        upTo / headroom);
+      least[c] += part;
+      added += part;
+    }
+    for (std::size_t c = first; c < end && added < upTo; ++c)
+      if (given[c] > least[c]) {
+        const int more = std::min(upTo - added, given[c] - least[c]);
+        least[c] += more;
+        added += more;
+      }
+    shortfall -= added;
+    if (shortfall <= 0) continue;
+    int shared = 0;
     for (std::size_t c = first; c < end; ++c) {
       if (given[c] <= 0) continue;
       const int part = static_cast<int>(static_cast<long long>(shortfall) * given[c] / base);
-      least[c] = std::max(least[c], given[c]) + part;
+      least[c] += part;
       shared += part;
-      last = c;
     }
     least[last] += shortfall - shared;
   }
@@ -85,13 +108,48 @@ int textWidth(const QFontMetrics& metrics, const QString& text) {
   return widest;
 }
 
-int cellNeed(const QTableView* view, const QModelIndex& index) {
+QString shownText(const QModelIndex& index) {
   const QString text = index.data(Qt::DisplayRole).toString();
+  // A link cell holds a paragraph of HTML: what it shows is its plain text.
+  if (text.startsWith(QLatin1Char('<')) && Qt::mightBeRichText(text))
+    return QTextDocumentFragment::fromHtml(text).toPlainText();
+  return text;
+}
+
+int wrappedWidth(const QFontMetrics& metrics, const QString& text, int height) {
+  const int single = textWidth(metrics, text);
+  auto fitsIn = [&](int width) {
+    return metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                text).height() <= height;
+  };
+  if (text.isEmpty() || !fitsIn(single)) return single;  // not even one line: no wrapping helps
+  int low = 1, high = single;  // the narrowest width whose lines fit the height
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    if (fitsIn(mid))
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return high;
+}
+
+int cellNeed(const QTableView* view, const QModelIndex& index) {
+  const QString text = shownText(index);
   const QVariant font = index.data(Qt::FontRole);
   const QFontMetrics metrics =
       font.isValid() ? QFontMetrics(font.value<QFont>()) : view->fontMetrics();
   const QStyle* style = view->style();
-  int need = textWidth(metrics, text) + cellMargins(view);
+  int width = textWidth(metrics, text);
+  if (view->wordWrap()) {
+    // Wrapped in a word-wrapping view: as narrow as its lines fit the cell's height.
+    int height = 0;
+    for (int r = index.row(); r < index.row() + std::max(1, view->rowSpan(index.row(), index.column())); ++r)
+      height += view->rowHeight(r);
+    width = wrappedWidth(metrics, text, height - (view->showGrid() ? 1 : 0));
+  }
+  // One more pixel for glyph advances that are not whole pixels.
+  int need = width + cellMargins(view) + 1;
   if (index.data(Qt::CheckStateRole).isValid())
     need += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) +
             2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
@@ -140,7 +198,7 @@ void measure(const QTableView* view, std::vector<int>& need, std::vector<FitSpan
     int longest = 0;
     for (const int r : rows) {
       if (view->columnSpan(r, c) > 1) continue;
-      longest = std::max(longest, roughWidth(model->index(r, c).data().toString()));
+      longest = std::max(longest, roughWidth(shownText(model->index(r, c))));
     }
     for (const int r : rows) {
       const QModelIndex index = model->index(r, c);
@@ -150,11 +208,11 @@ void measure(const QTableView* view, std::vector<int>& need, std::vector<FitSpan
         // Measured once, at the merged cell's top-left corner.
         const QRect at = view->visualRect(index);
         if (at.left() == view->columnViewportPosition(c) &&
-            at.top() == view->rowViewportPosition(r) && !index.data().toString().isEmpty())
+            at.top() == view->rowViewportPosition(r) && !shownText(index).isEmpty())
           spans.push_back({c, span, cellNeed(view, index)});
         continue;
       }
-      if (roughWidth(index.data().toString()) * 4 < longest * 3) continue;
+      if (rows.size() > 200 && roughWidth(shownText(index)) * 4 < longest * 3) continue;
       need[static_cast<std::size_t>(c)] =
           std::max(need[static_cast<std::size_t>(c)], cellNeed(view, index));
     }

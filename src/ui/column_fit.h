@@ -32,6 +32,13 @@ std::vector<int> fitWidths(const std::vector<int>& given, const std::vector<int>
 // The width of a text's widest line.
 int textWidth(const QFontMetrics& metrics, const QString& text);
 
+// The narrowest width at which `text`, wrapped, fits `height`; its one-line
+// width when no width does.
+int wrappedWidth(const QFontMetrics& metrics, const QString& text, int height);
+
+// The text a cell shows: its display text, or the plain text of a link cell's HTML.
+QString shownText(const QModelIndex& index);
+
 // What a cell of `view` keeps beside its text: the delegate's margins on both
 // sides and the grid line.
 int cellMargins(const QTableView* view);

@@ -680,13 +680,26 @@ void EditGrid::fitColumns() {
                                       ? view_->verticalScrollBar()->width()
                                       : 0);
   const double scale = total > 0 && room > total ? static_cast<double>(room) / total : 1.0;
-  for (const ColumnDefinition& c : columns) {
+  const GridDefinition& def = grid().definition();
+  const QHeaderView* header = view_->horizontalHeader();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const ColumnDefinition& c = columns[i];
     given.push_back(c.hidden ? 0 : static_cast<int>(c.width * scale));
     // A row number column holds up to 99,999 rows from the start.
-    floor.push_back(c.kind == CellKind::Number
-                        ? view_->fontMetrics().horizontalAdvance(QStringLiteral("99999")) +
-                              cellMargins(view_)
-                        : 0);
+    int least = c.kind == CellKind::Number
+                    ? view_->fontMetrics().horizontalAdvance(QStringLiteral("99999")) +
+                          cellMargins(view_)
+                    : 0;
+    // Its heading, word-wrapped, within its part of the heading row(s).
+    if (!header->isHidden()) {
+      bool split = false;
+      for (const HeadingGroup& g : def.headingGroups)
+        if (static_cast<int>(i) >= g.column && static_cast<int>(i) < g.column + g.span)
+          split = def.headingRows == 2 && !g.bothRows;
+      const int height = split ? def.headingHeight - def.headingHeight / 2 : def.headingHeight;
+      least = std::max(least, wrappedWidth(header->fontMetrics(), qs(c.heading), height - 2) + 5);
+    }
+    floor.push_back(least);
   }
   fitViewColumns(view_, given, {footer_}, floor);
 }
