@@ -117,7 +117,8 @@ QString shownText(const QModelIndex& index) {
 }
 
 int wrappedWidth(const QFontMetrics& metrics, const QString& text, int height) {
-  const int single = textWidth(metrics, text);
+  // Its one-line width as a layout rounds it, so that this width keeps it on one line.
+  const int single = metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, text).width();
   auto fitsIn = [&](int width) {
     return metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere,
                                 text).height() <= height;
@@ -148,8 +149,7 @@ int cellNeed(const QTableView* view, const QModelIndex& index) {
       height += view->rowHeight(r);
     width = wrappedWidth(metrics, text, height - (view->showGrid() ? 1 : 0));
   }
-  // One more pixel for glyph advances that are not whole pixels.
-  int need = width + cellMargins(view) + 1;
+  int need = width + cellMargins(view);
   if (index.data(Qt::CheckStateRole).isValid())
     need += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) +
             2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);

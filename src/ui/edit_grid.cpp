@@ -676,9 +676,10 @@ void EditGrid::fitColumns() {
   for (const ColumnDefinition& c : columns) total += c.hidden ? 0 : c.width;
   // A grid wider than its columns (a window made larger) shares the extra
   // width out over them.
-  const int room = width() - 2 - (view_->verticalScrollBar()->isVisible()
-                                      ? view_->verticalScrollBar()->width()
-                                      : 0);
+  // (The footer's pad stands under the vertical scroll bar whenever the rows scroll.)
+  const int room = width() - 2 - (footerPad_->isHidden()
+                                      ? 0
+                                      : view_->verticalScrollBar()->sizeHint().width());
   const double scale = total > 0 && room > total ? static_cast<double>(room) / total : 1.0;
   const GridDefinition& def = grid().definition();
   const QHeaderView* header = view_->horizontalHeader();
@@ -697,7 +698,7 @@ void EditGrid::fitColumns() {
         if (static_cast<int>(i) >= g.column && static_cast<int>(i) < g.column + g.span)
           split = def.headingRows == 2 && !g.bothRows;
       const int height = split ? def.headingHeight - def.headingHeight / 2 : def.headingHeight;
-      least = std::max(least, wrappedWidth(header->fontMetrics(), qs(c.heading), height - 2) + 5);
+      least = std::max(least, wrappedWidth(header->fontMetrics(), qs(c.heading), height - 2) + 4);
     }
     floor.push_back(least);
   }

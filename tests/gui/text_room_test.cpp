@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "app/main_form.h"
 #include "insurance/insurance_forms.h"
 #include "persontax/detail_input_form.h"
 #include "queries/search_forms.h"
@@ -288,6 +289,19 @@ class TextRoomTest : public QObject {
       form->hide();
     }
     QVERIFY2(all.isEmpty(), qPrintable(all.join('\n')));
+  }
+
+  void theMainWindowGrowsWithItsPanel() {
+    LongWorld world;
+    TmainForm main(world.op, world.clock);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QCOMPARE(main.minimumSize(), QSize(800, 600));
+    main.resize(1200, 800);
+    QApplication::processEvents();
+    QCOMPARE(main.findChild<QWidget*>("showPanel")->size(), QSize(1040, 710));
+    QCOMPARE(main.findChild<QWidget*>("Image3")->geometry().right(), 1200 - 4);
+    QCOMPARE(main.findChild<QWidget*>("Panel2")->height(), 800 - 77);
   }
 
   void aWindowGrowsAndComesBackAtItsSize() {
