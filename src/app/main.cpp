@@ -17,7 +17,10 @@
 #include "app/qt_translations.h"
 #include "base/dates.h"
 #include "base/error.h"
+#include "ui/app_font.h"
+#include "store/window_sizes.h"
 #include "ui/picture.h"
+#include "ui/window_sizer.h"
 #include "ui/qt_operator.h"
 
 namespace {
@@ -128,10 +131,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  quill::prepareHighDpi();
   QApplication app(argc, argv);
   // Qt's dialogs and standard buttons in Chinese; without the translations
   // they stay in English and the client starts all the same.
   quill::installQtTranslations(app);
+  quill::applyApplicationFont();
   // The desktop entry's name: a desktop groups the windows under the menu entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
 
@@ -157,6 +162,8 @@ int main(int argc, char** argv) {
     op.errorReport(e.what());
     return 1;
   }
+  // Window sizes the operator chose are kept beside config.xml.
+  quill::WindowSizer::install(QString::fromLatin1(quill::kWindowSizesFile));
   // Pictures: beside the executable in the build tree, in the installed data otherwise.
   const QString builtPictures = QDir(exeDir).filePath(QStringLiteral("images"));
   quill::Picture::setFolder(QFileInfo(builtPictures).isDir()

@@ -10,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QSizeGrip>
 
 #include "base/error.h"
 #include "app/change_pwd_form.h"
@@ -25,6 +27,7 @@
 #include "statements/finance_info_forms.h"
 #include "store/data_transfer_forms.h"
 #include "store/dictionaries.h"
+#include "store/window_sizes.h"
 #include "ui/picture.h"
 #include "ui/working_form.h"
 
@@ -73,7 +76,9 @@ TmainForm::TmainForm(Operator& op, const Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), op_(op), clock_(clock) {
   setObjectName("mainForm");
   setWindowTitle(QStringLiteral("Quillmere"));
-  setFixedSize(800, 600);
+  // 800 x 600 at least; larger (or maximised) the dock panel grows with it.
+  setMinimumSize(800, 600);
+  resize(800, 600);
   // The ground by palette, so that docked forms, which fill their background,
   // inherit it.
   QPalette ground = palette();
@@ -137,7 +142,10 @@ TmainForm::TmainForm(Operator& op, const Clock& clock, QWidget* parent)
   showPanel_ = new QWidget(this);
   showPanel_->setObjectName("showPanel");
   showPanel_->setGeometry(156, 83, WorkingForm::kWidth, WorkingForm::kHeight);
-  showPanel_->setFixedSize(WorkingForm::kWidth, WorkingForm::kHeight);
+  // The window has no frame of its own to drag: a grip in its corner resizes it.
+  auto* grip = new QSizeGrip(this);
+  grip->setObjectName("sizeGrip");
+  grip->setGeometry(800 - 16, 600 - 16, 16, 16);
   for (int i = 1; i <= nav::kButtonCount; ++i) {
     auto* button = new Picture(showPanel_, true);
     button->setObjectName(qs(nav::buttonName(i)));
@@ -194,8 +202,17 @@ void TmainForm::setSession(const Session& session) {
 
 void TmainForm::openModal() {
   setWindowModality(Qt::ApplicationModal);
-  if (QScreen* screen = QApplication::primaryScreen())
+  // The size the operator left it at, within the screen.
+  const auto sizes = readWindowSizes(kWindowSizesFile);
+  const auto kept = sizes.find("TmainForm");
+  if (QScreen* screen = QApplication::primaryScreen()) {
+    if (kept != sizes.end())
+      resize(QSize(kept->second.width, kept->second.height)
+                 .boundedTo(screen->availableSize())
+                 .expandedTo(minimumSize()));
     move(screen->availableGeometry().center() - rect().center());
+  }
+  if (kept != sizes.end() && kept->second.maximised) setWindowState(windowState() | Qt::WindowMaximized);
   show();
   raise();
   activateWindow();
@@ -372,9 +389,32 @@ void TmainForm::dock(WorkingForm* form) {
   // the calendar when the form has closed.
   connect(form, &QObject::destroyed, calendar_, &TFilingCalendarForm::refresh);
   form->setAutoFillBackground(true);
-  form->setGeometry(0, 0, WorkingForm::kWidth, WorkingForm::kHeight);
+  form->setGeometry(showPanel_->rect());
   form->show();
   form->raise();
+}
+
+void TmainForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int w = width(), h = height();
+  if (auto* banner = findChild<QWidget*>("Image1", Qt::FindDirectChildrenOnly))
+    banner->setGeometry(0, 0, w, 77);
+  if (auto* close = findChild<QWidget*>("Image3")) close->move(w - 21, 3);
+  if (auto* panel = findChild<QWidget*>("Panel2", Qt::FindDirectChildrenOnly))
+    panel->setGeometry(0, 77, 152, h - 77);
+  if (auto* grip = findChild<QWidget*>("sizeGrip", Qt::FindDirectChildrenOnly)) {
+    grip->move(w - grip->width(), h - grip->height());
+    grip->raise();
+  }
+  showPanel_->setGeometry(156, 83, w - 160, h - 90);
+  // The calendar and every docked form fill the panel.
+  for (QWidget* docked : showPanel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (qobject_cast<WorkingForm*>(docked) || docked == calendar_) docked->setGeometry(showPanel_->rect());
+}
+
+void TmainForm::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && event->position().y() < 77)
+    isMaximized() ? showNormal() : showMaximized();
 }
 
 void TmainForm::Image2Click() {
@@ -382,7 +422,18 @@ void TmainForm::Image2Click() {
     if (w->isVisible()) w->showMinimized();
 }
 
-void TmainForm::Image3Click() { emit terminateRequested(); }
+void TmainForm::Image3Click() {
+  // Its size is kept for the next start when the operator changed it.
+  const bool maximised = isMaximized();
+  const QSize size = maximised ? normalGeometry().size() : this->size();
+  try {
+    if (maximised || size != minimumSize() || readWindowSizes(kWindowSizesFile).count("TmainForm"))
+      storeWindowSize(kWindowSizesFile, "TmainForm", {size.width(), size.height(), maximised});
+  } catch (const std::exception&) {
+    // A folder that cannot be written only costs the remembered size.
+  }
+  emit terminateRequested();
+}
 
 // The main window is left only through its close picture, which ends the program.
 void TmainForm::closeEvent(QCloseEvent* event) { event->ignore(); }

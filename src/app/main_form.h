@@ -83,6 +83,10 @@ class TmainForm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  // A double click on the banner maximises the window or restores it.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // The banner, the menu column and the dock panel follow the window's size.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void FormCreate();

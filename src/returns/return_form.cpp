@@ -83,16 +83,24 @@ void ReturnForm::build() {
   titleFont.setPixelSize(24);
   titleFont.setBold(true);
   // A long caption is set smaller so that, centred, it stays clear of the
-  // save and cancel buttons in the top right corner (or of the window's
-  // edges when the buttons sit at the bottom).
+  // print, save and cancel buttons in the top right corner (or of the
+  // window's edges when the buttons sit at the bottom).
   const int centre = kLeft + kBlockWidth / 2;
-  const int clearWidth = own ? blockWidth() - 8 : 2 * (kWidth - 2 * 64 - 8 - centre) - 8;
-  while (titleFont.pixelSize() > 14 &&
-         QFontMetrics(titleFont).horizontalAdvance(p.title->text()) > clearWidth)
-    titleFont.setPixelSize(titleFont.pixelSize() - 1);
+  const int clearWidth = own ? blockWidth() - 8 : 2 * (kWidth - 3 * 64 - 8 - centre) - 8;
+  // Measured as the label paints it (its font resolved against the window's).
   p.title->setFont(titleFont);
+  while (titleFont.pixelSize() > 14 && p.title->fontMetrics().horizontalAdvance(p.title->text()) > clearWidth) {
+    titleFont.setPixelSize(titleFont.pixelSize() - 1);
+    p.title->setFont(titleFont);
+  }
   p.title->setAlignment(Qt::AlignCenter);
   p.title->setFixedWidth(blockWidth());
+  // Longer still, it wraps within the same clear width.
+  if (p.title->fontMetrics().horizontalAdvance(p.title->text()) > clearWidth) {
+    const int side = std::max(0, (blockWidth() - clearWidth) / 2);
+    p.title->setContentsMargins(side, 0, side, 0);
+    p.title->setWordWrap(true);
+  }
   layout->addWidget(p.title);
 
   addHeaderBlock(layout);
@@ -267,7 +275,7 @@ void ReturnForm::showOwnBlock(CellBlock* block, const BlockCells& cells) {
 EditGrid* ReturnForm::makeGrid(int index, QWidget* parent) {
   const RecalcContext recalc{context_.session.dictionaries, def_.typeCode, &context_.clock};
   auto* grid = new EditGrid(*parts_->data.at(static_cast<size_t>(index)), recalc, parent);
-  grid->setFixedWidth(blockWidth());
+  grid->setMinimumWidth(blockWidth());  // and wider in a wider window
   connect(grid, &EditGrid::statusText, this, [this](const QString& t) {
     parts_->status->setText(t.isEmpty() ? parts_->startedFrom : t);
   });

@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
+#include <numeric>
+
+#include "ui/column_fit.h"
 
 namespace quill {
 
@@ -158,6 +161,59 @@ CellBlock::CellBlock(int rows, const std::vector<int>& widths, QWidget* parent)
     total += widths[c];
   }
   setFixedSize(total + 2 * frameWidth(), rows * kRowHeight + 2 * frameWidth());
+  given_ = widths;
+  connect(model_, &QAbstractItemModel::dataChanged, this, &CellBlock::fitToContent);
+}
+
+void CellBlock::fitToContent() {
+  ensurePolished();  // the block's own font
+  std::vector<int> widths = fitViewColumns(this, given_);
+  const int total = std::accumulate(given_.begin(), given_.end(), 0);
+  int fitted = std::accumulate(widths.begin(), widths.end(), 0);
+  if (fitted > total) {
+    // Not enough room: the columns that grew give back the excess in
+    // proportion to their growth, and their texts wrap instead.
+    int grown = 0;
+    for (size_t c = 0; c < widths.size(); ++c) grown += std::max(0, widths[c] - given_[c]);
+    int excess = fitted - total;
+    for (size_t c = 0; c < widths.size() && grown > 0; ++c) {
+      const int growth = std::max(0, widths[c] - given_[c]);
+      const int back = std::min(excess, (fitted - total) * growth / grown + 1);
+      widths[c] -= std::min(back, growth);
+      excess -= std::min(back, growth);
+    }
+    for (size_t c = 0; c < widths.size(); ++c) setColumnWidth(static_cast<int>(c), widths[c]);
+    fitted = std::accumulate(widths.begin(), widths.end(), 0);
+  }
+  // A row is as tall as its most wrapped text.
+  bool wraps = false;
+  int height = 0;
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    int lines = 1;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      const QModelIndex at = model_->index(r, c);
+      if (rowSpan(r, c) != 1 || (c > 0 && columnSpan(r, c) > 1 &&
+                                 visualRect(at).left() != columnViewportPosition(c)))
+        continue;
+      int width = 0;
+      for (int k = c; k < c + columnSpan(r, c) && k < model_->columnCount(); ++k)
+        width += columnWidth(k);
+      const int room = width - cellMargins(this);
+      const QVariant font = at.data(Qt::FontRole);
+      const QFontMetrics metrics = font.isValid() ? QFontMetrics(font.value<QFont>()) : fontMetrics();
+      if (room <= 0 || textWidth(metrics, at.data().toString()) <= room) continue;
+      const QRect wrapped = metrics.boundingRect(QRect(0, 0, room, 10000),
+                                                 Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                                 at.data().toString());
+      lines = std::max(lines, (wrapped.height() + metrics.lineSpacing() - 1) / metrics.lineSpacing());
+    }
+    wraps = wraps || lines > 1;
+    const int rowHeight = lines == 1 ? kRowHeight : lines * fontMetrics().lineSpacing() + 6;
+    if (this->rowHeight(r) != rowHeight) setRowHeight(r, rowHeight);
+    height += rowHeight;
+  }
+  setWordWrap(wraps);
+  setFixedSize(std::max(fitted, total) + 2 * frameWidth(), height + 2 * frameWidth());
 }
 
 void CellBlock::merge(int row, int column, int columnSpan) { setSpan(row, column, 1, columnSpan); }

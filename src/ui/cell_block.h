@@ -68,7 +68,12 @@ class CellBlock : public QTableView {
 
  private:
   void advance();
+  // Gives a cell whose text is longer than its column the room of columns
+  // that need less; what still does not fit wraps onto a taller row. The
+  // block keeps the width the layout gave it.
+  void fitToContent();
   CellBlockModel* model_;
+  std::vector<int> given_;
   bool inert_ = false;
   bool clickOnCurrent_ = false;
 };

@@ -16,6 +16,7 @@
 
 #include "base/decimal.h"
 #include "engine/carry.h"
+#include "ui/column_fit.h"
 #include "ui/qt_dates.h"
 
 namespace quill {
@@ -665,6 +666,18 @@ EditGrid::EditGrid(GridData& grid, RecalcContext context, QWidget* parent)
   hbar_->hide();
   applySpans();
   updateHeight();
+  fitColumns();
+  // An entry longer than its column widens it at once.
+  connect(model_, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to) {
+            for (int r = from.row(); r <= to.row(); ++r)
+              for (int c = from.column(); c <= to.column(); ++c)
+                if (!view_->isColumnHidden(c) && view_->columnSpan(r, c) == 1 &&
+                    cellNeed(view_, model_->index(r, c)) > view_->columnWidth(c)) {
+                  fitColumns();
+                  return;
+                }
+          });
 }
 
 EditGrid::~EditGrid() {
@@ -739,6 +752,7 @@ void EditGrid::reload() {
   model_->reload();
   applySpans();
   updateHeight();
+  fitColumns();
 }
 
 // A sheet's merged cells and taller lines; set again after every reset.
@@ -818,6 +832,47 @@ void EditGrid::cellClicked(const QModelIndex& index) {
       emit statusText(qs(e.name));
       return;
     }
+}
+
+void EditGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitColumns();
+}
+
+void EditGrid::fitColumns() {
+  const auto& columns = grid().definition().columns;
+  std::vector<int> given, floor;
+  int total = 0;
+  for (const ColumnDefinition& c : columns) total += c.hidden ? 0 : c.width;
+  // A grid wider than its columns (a window made larger) shares the extra
+  // width out over them.
+  // (The footer's pad stands under the vertical scroll bar whenever the rows scroll.)
+  const int room = width() - 2 - (footerPad_->isHidden()
+                                      ? 0
+                                      : view_->verticalScrollBar()->sizeHint().width());
+  const double scale = total > 0 && room > total ? static_cast<double>(room) / total : 1.0;
+  const GridDefinition& def = grid().definition();
+  const QHeaderView* header = view_->horizontalHeader();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const ColumnDefinition& c = columns[i];
+    given.push_back(c.hidden ? 0 : static_cast<int>(c.width * scale));
+    // A row number column holds up to 99,999 rows from the start.
+    int least = c.kind == CellKind::Number
+                    ? view_->fontMetrics().horizontalAdvance(QStringLiteral("99999")) +
+                          cellMargins(view_)
+                    : 0;
+    // Its heading, word-wrapped, within its part of the heading row(s).
+    if (!header->isHidden()) {
+      bool split = false;
+      for (const HeadingGroup& g : def.headingGroups)
+        if (static_cast<int>(i) >= g.column && static_cast<int>(i) < g.column + g.span)
+          split = def.headingRows == 2 && !g.bothRows;
+      const int height = split ? def.headingHeight - def.headingHeight / 2 : def.headingHeight;
+      least = std::max(least, wrappedWidth(header->fontMetrics(), qs(c.heading), height - 2) + 4);
+    }
+    floor.push_back(least);
+  }
+  fitViewColumns(view_, given, {footer_}, floor);
 }
 
 }  // namespace quill

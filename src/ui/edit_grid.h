@@ -181,10 +181,13 @@ class EditGrid : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void updateHeight();
   void applySpans();
+  // The definition's widths, widened where content needs more (see column_fit.h).
+  void fitColumns();
   void cellClicked(const QModelIndex& index);
   friend class EditGridView;
 

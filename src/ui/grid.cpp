@@ -7,6 +7,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "ui/column_fit.h"
+
 namespace quill {
 
 // ---- GridModel ---------------------------------------------------------------
@@ -259,7 +261,8 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(new GridModel(this)) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Columns that content widened beyond the grid's width stay reachable.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   setTabKeyNavigation(false);  // Tab leaves the grid; the arrows move within it
   setWordWrap(false);
@@ -287,11 +290,23 @@ void Grid::applySpans() {
     setSpan(s.row, s.column, std::min(s.rowSpan, rows - s.row),
             std::min(s.columnSpan, columns - s.column));
   }
+  fitColumns();
+}
+
+// The layout's widths, with the room a longer code, name or amount needs
+// taken from the columns that need less.
+void Grid::fitColumns() {
+  std::vector<int> given;
+  for (const GridColumn& c : model_->columns()) given.push_back(c.width);
+  fitViewColumns(this, given);
 }
 
 QSize Grid::sizeForHeight(int height) const {
   int width = 2 * frameWidth();
-  for (const GridColumn& c : model_->columns()) width += c.width;
+  const auto& columns = model_->columns();
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    width += isColumnHidden(static_cast<int>(c)) ? columns[c].width
+                                                  : columnWidth(static_cast<int>(c));
   if (model_->rowCount() * defaultRowHeight() > height - 2 * frameWidth())
     width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   return {width, height};

@@ -123,6 +123,7 @@ class Grid : public QTableView {
  private:
   void applyLayout();
   void applySpans();
+  void fitColumns();
   void selectBodyRow(int row);
 
   GridModel* model_;
