@@ -112,7 +112,9 @@ QModelIndex typeSomewhere(StoredDialog* form, const QString& text) {
   QTest::keyClicks(editor, text);
   QTest::keyClick(editor, Qt::Key_Return);
   QApplication::processEvents();
-  return at.data(Qt::EditRole).toString() == text ? at : QModelIndex();
+  // An amount cell keeps what was typed as it shows it ("12" becomes "12.00").
+  const QString kept = at.data(Qt::EditRole).toString();
+  return kept == text || kept == text + ".00" ? at : QModelIndex();
 }
 
 }  // namespace
@@ -143,6 +145,7 @@ class UnsavedChangesTest : public QObject {
         QPointer<StoredDialog> form = shown(family, w.context);
         const QModelIndex typed = typeSomewhere(form, "12");
         QVERIFY2(typed.isValid(), family.name);
+        const QString kept = typed.data(Qt::EditRole).toString();
         QVERIFY(form->entriesChanged());
 
         // "取消": the window stays with what was typed.
@@ -153,7 +156,7 @@ class UnsavedChangesTest : public QObject {
         QCOMPARE(w.op.last().text, std::string(kQuestion));
         QCOMPARE(w.op.last().caption, std::string(kCaptionSystem));
         QVERIFY2(form && form->isVisible(), family.name);
-        QCOMPARE(typed.data(Qt::EditRole).toString(), QString("12"));
+        QCOMPARE(typed.data(Qt::EditRole).toString(), kept);
 
         // "不保存": it closes and nothing is stored.
         w.op.saveAnswers = {SaveAnswer::Discard};

@@ -405,8 +405,8 @@ TEST(Annual, ANewReturnOpensWithLastYearsClosingFigures) {
   auto grids = g.edit();
   EXPECT_EQ(carryAnnual(*readMaterial(file, session.UserID, "01", "SB016"), next, noDictionaries(), grids), 3);
   const SheetRef t(g[kTaxes]);
-  EXPECT_EQ(t.text(1, taxes::kLastYear), "5");
-  EXPECT_EQ(t.text(22, taxes::kLastYear), "-2");
+  EXPECT_EQ(t.text(1, taxes::kLastYear), "5.00");
+  EXPECT_EQ(t.text(22, taxes::kLastYear), "-2.00");
   EXPECT_EQ(t.text(22, taxes::kLabel), "其他税费");
   EXPECT_EQ(t.text(3, taxes::kLastYear), "");
   EXPECT_EQ(t.text(24, taxes::kLastYear), "3.00") << "the total follows";

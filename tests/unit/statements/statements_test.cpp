@@ -384,8 +384,8 @@ TEST(Statements, ANewIncomeStatementRunsItsYearToDate) {
   EXPECT_EQ(SheetRef(feb).text(2, kSecond), "7.00") << "a line January left empty";
   EXPECT_EQ(SheetRef(feb).text(5, kSecond), "120.00");
   // The operator's own figure stands until the month changes again.
-  type(feb, d, kSecond, {{1, "149"}});
-  EXPECT_EQ(SheetRef(feb).text(1, kSecond), "149");
+  type(feb, d, kSecond, {{1, "149"}});  // shown and kept as 149.00
+  EXPECT_EQ(SheetRef(feb).text(1, kSecond), "149.00");
   type(feb, d, kFirst, {{1, "60"}});
   EXPECT_EQ(SheetRef(feb).text(1, kSecond), "160.00");
   // Cleared, the same month typed again follows again.

@@ -250,10 +250,10 @@ TEST(Dictionaries, RateTableAnswersEveryLookupAsTheLists) {
       article("030101", "0301", "", "3"),
   };
   d.TaxCalculateFormulaList.records = {
-      band("0701", "0", "0", "1e9", "0.2", "7"),  // by the first four characters, before the code's own
+      band("0701", "0", "0", "1000000000", "0.2", "7"),  // by the first four characters, before the code's own
       band("070101", "800", "0", "500", "0.05", "0"),
       band("070101", "800", "500", "2000", "0.1", "25"),
-      band("0701", "0", "0", "1e9", "0.3", "9"),
+      band("0701", "0", "0", "1000000000", "0.3", "9"),
       band("0702", "0", "0", "1000", "0.03", "0"),
       band("0702", "0", "1000", "5000", "0.1", "105"),
       band("070301", "0", "0", "3000", "0.03", "0"),
