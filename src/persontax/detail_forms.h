@@ -65,6 +65,7 @@ class TPersonalTaxDetailGeneralForm : public StoredDialog {
   // A new return carried over from last month's: its persons, amounts and
   // summary, with a new identity, no file name, last month's period and today.
   void startNew(const std::optional<MaterialContent>& lastMonth);
+  using StoredDialog::startNew;  // the chooser's offer, which the list does not make
   // The same for `period`, carried over as "新建" of the input list does, and
   // refused as it refuses ("本月明细表已经建立，不能新建！").
   void startNewFor(const Period& period) override;
