@@ -274,31 +274,35 @@ DictList<R> loadDictionary(const std::string& path) {
   return out;
 }
 
+// The 23 record types of the dictionaries, for the code written once per type.
+#define QUILL_FOR_EACH_DICTIONARY(X)                                          \
+  X(RTaxpayerBasicInfo) \
+  X(RLevyAuthInfo) \
+  X(RLevyAuthDetail) \
+  X(RBankInfo) \
+  X(RTaxItem) \
+  X(RDerateTaxItem) \
+  X(RArticleItem) \
+  X(RTaxCalculateFormula) \
+  X(RPubBankInfo) \
+  X(RPubBankType) \
+  X(RGbTrade) \
+  X(RLvyCustomTerm) \
+  X(RNationSpec) \
+  X(RTaxType) \
+  X(RLevyTaxZBFMap) \
+  X(RManageTrade) \
+  X(RRegisterationType) \
+  X(RSocLevyTaxZBFMap) \
+  X(RSocTaxpayerFlag) \
+  X(RTaxpayerStatus) \
+  X(RTaxpayerType) \
+  X(RLevyType) \
+  X(RGSTradeCode)
+
 // The loader exists for exactly the 23 record types.
 #define QUILL_INSTANTIATE(R) template DictList<R> loadDictionary<R>(const std::string&);
-QUILL_INSTANTIATE(RTaxpayerBasicInfo)
-QUILL_INSTANTIATE(RLevyAuthInfo)
-QUILL_INSTANTIATE(RLevyAuthDetail)
-QUILL_INSTANTIATE(RBankInfo)
-QUILL_INSTANTIATE(RTaxItem)
-QUILL_INSTANTIATE(RDerateTaxItem)
-QUILL_INSTANTIATE(RArticleItem)
-QUILL_INSTANTIATE(RTaxCalculateFormula)
-QUILL_INSTANTIATE(RPubBankInfo)
-QUILL_INSTANTIATE(RPubBankType)
-QUILL_INSTANTIATE(RGbTrade)
-QUILL_INSTANTIATE(RLvyCustomTerm)
-QUILL_INSTANTIATE(RNationSpec)
-QUILL_INSTANTIATE(RTaxType)
-QUILL_INSTANTIATE(RLevyTaxZBFMap)
-QUILL_INSTANTIATE(RManageTrade)
-QUILL_INSTANTIATE(RRegisterationType)
-QUILL_INSTANTIATE(RSocLevyTaxZBFMap)
-QUILL_INSTANTIATE(RSocTaxpayerFlag)
-QUILL_INSTANTIATE(RTaxpayerStatus)
-QUILL_INSTANTIATE(RTaxpayerType)
-QUILL_INSTANTIATE(RLevyType)
-QUILL_INSTANTIATE(RGSTradeCode)
+QUILL_FOR_EACH_DICTIONARY(QUILL_INSTANTIATE)
 #undef QUILL_INSTANTIATE
 
 const std::vector<DictionaryInfo>& dictionaryInfos() {
@@ -578,29 +582,7 @@ bool decodeCachedList(std::string_view bytes, DictList<R>& out) {
 #define QUILL_INSTANTIATE(R)                                                  \
   template std::string encodeCachedList<R>(const DictList<R>&);              \
   template bool decodeCachedList<R>(std::string_view, DictList<R>&);
-QUILL_INSTANTIATE(RTaxpayerBasicInfo)
-QUILL_INSTANTIATE(RLevyAuthInfo)
-QUILL_INSTANTIATE(RLevyAuthDetail)
-QUILL_INSTANTIATE(RBankInfo)
-QUILL_INSTANTIATE(RTaxItem)
-QUILL_INSTANTIATE(RDerateTaxItem)
-QUILL_INSTANTIATE(RArticleItem)
-QUILL_INSTANTIATE(RTaxCalculateFormula)
-QUILL_INSTANTIATE(RPubBankInfo)
-QUILL_INSTANTIATE(RPubBankType)
-QUILL_INSTANTIATE(RGbTrade)
-QUILL_INSTANTIATE(RLvyCustomTerm)
-QUILL_INSTANTIATE(RNationSpec)
-QUILL_INSTANTIATE(RTaxType)
-QUILL_INSTANTIATE(RLevyTaxZBFMap)
-QUILL_INSTANTIATE(RManageTrade)
-QUILL_INSTANTIATE(RRegisterationType)
-QUILL_INSTANTIATE(RSocLevyTaxZBFMap)
-QUILL_INSTANTIATE(RSocTaxpayerFlag)
-QUILL_INSTANTIATE(RTaxpayerStatus)
-QUILL_INSTANTIATE(RTaxpayerType)
-QUILL_INSTANTIATE(RLevyType)
-QUILL_INSTANTIATE(RGSTradeCode)
+QUILL_FOR_EACH_DICTIONARY(QUILL_INSTANTIATE)
 #undef QUILL_INSTANTIATE
 
 namespace {
