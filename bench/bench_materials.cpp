@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "durable_write.h"
 #include "generate.h"
 #include "ratio_reporter.h"
 #include "sample_materials.h"
@@ -116,18 +117,6 @@ void baselineSave(benchmark::State& state, const Case& c) {
   xmlFreeDoc(shape);
 }
 
-// Writes a tree to a temporary file beside `path`, syncs it and renames it over.
-void writeDurably(xmlDocPtr doc, const std::string& path) {
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  xmlSaveCtxtPtr save = xmlSaveToFd(fd, "GB2312", XML_SAVE_FORMAT);
-  xmlSaveDoc(save, doc);
-  xmlSaveClose(save);
-  ::fsync(fd);
-  ::close(fd);
-  std::rename(temp.c_str(), path.c_str());
-}
-
 void baselineDurable(benchmark::State& state, const Case& c) {
   const std::string folder = std::string("xml/") + kUser + "/";
   const std::string path = folder + c.file;
@@ -139,10 +128,10 @@ void baselineDurable(benchmark::State& state, const Case& c) {
     xmlNodePtr root = xmlNewDocNode(doc, nullptr, xmlDocGetRootElement(shape)->name, nullptr);
     xmlDocSetRootElement(doc, root);
     rebuild(doc, xmlDocGetRootElement(shape), root);
-    writeDurably(doc, out);
+    bench::writeDurably(doc, out);
     xmlFreeDoc(doc);
     xmlDocPtr info = xmlReadFile(index.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
-    writeDurably(info, indexOut);
+    bench::writeDurably(info, indexOut);
     xmlFreeDoc(info);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     ::fsync(dir);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "base/names.h"
+#include "durable_write.h"
 #include "generate.h"
 #include "generate_dictionaries.h"
 #include "ratio_reporter.h"
@@ -258,14 +259,7 @@ void parseAndSave(benchmark::State& state, bool durable) {
       if (!durable) {
         xmlSaveFormatFileEnc(path.c_str(), doc, "GB2312", 1);
       } else {
-        const std::string temp = path + ".tmp";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        xmlSaveCtxtPtr save = xmlSaveToFd(fd, "GB2312", XML_SAVE_FORMAT);
-        xmlSaveDoc(save, doc);
-        xmlSaveClose(save);
-        ::fsync(fd);
-        ::close(fd);
-        std::rename(temp.c_str(), path.c_str());
+        bench::writeDurably(doc, path);
       }
       xmlFreeDoc(doc);
     }
